@@ -16,65 +16,90 @@ QString folderOf(const QString& file) {
     return QDir::toNativeSeparators(QFileInfo(file).absolutePath());
 }
 
+QString journalOf(const QString& file) {
+    return file + QStringLiteral("-journal");
+}
+
+// A hot journal that cannot be played back: SQLite says "disk I/O error" when
+// the folder is read-only and "read-only" when the file is.
+bool unfinishedWriteLeftBehind(int rc, const QString& file) {
+    if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_IOERR_DELETE)
+        return true;
+    if ((rc & 0xff) != SQLITE_IOERR || !QFileInfo::exists(journalOf(file)))
+        return false;
+    return !QFileInfo(QFileInfo(file).absolutePath()).isWritable() || !QFileInfo(file).isWritable();
+}
+
 EngineError sqliteError(sqlite3* db, int rc, const QString& file, const QString& context) {
     using Kind = EngineError::Kind;
     const QString where = QDir::toNativeSeparators(file);
     Kind kind = Kind::General;
     QString text;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        kind = Kind::Locked;
-        text = QStringLiteral("データ「%1」は他のプログラムが使用中です。"
-                              "しばらく待ってからやり直してください。")
-                   .arg(where);
-        break;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
+    if (unfinishedWriteLeftBehind(rc, file)) {
+        // A journal left by a program that stopped in the middle of a write
+        // must be played back before anyone may read; that needs write access.
         kind = Kind::ReadOnly;
-        text = QStringLiteral("データ「%1」は読み取り専用のため書き込めません。"
-                              "ファイルとフォルダ「%2」の書き込み権限を確認してください。")
-                   .arg(where, folderOf(file));
-        break;
-    case SQLITE_CANTOPEN:
-        kind = Kind::CannotOpen;
-        text = QStringLiteral("データ「%1」を開けません。"
-                              "フォルダ「%2」の場所と書き込み権限を確認してください。")
-                   .arg(where, folderOf(file));
-        break;
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        kind = Kind::Corrupt;
-        text =
-            QStringLiteral("データ「%1」は壊れているか、データファイルではありません。").arg(where);
-        break;
-    case SQLITE_FULL:
-        text = QStringLiteral("ディスクの空きが足りないため、データ「%1」に書き込めません。")
-                   .arg(where);
-        break;
-    case SQLITE_IOERR:
-        text = QStringLiteral("データ「%1」の読み書き中にエラーが発生しました。").arg(where);
-        break;
-    case SQLITE_CONSTRAINT:
-        kind = Kind::KeyViolation;
-        text = QStringLiteral("キー違反です。同じキーのレコードがすでにあります。");
-        break;
-    default: {
-        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        if (detail.startsWith(u"no such table: ")) {
-            kind = Kind::NotFound;
-            text = QStringLiteral("テーブル「%1」がフォルダ「%2」にありません。")
-                       .arg(detail.mid(15), folderOf(file));
-        } else if (detail.startsWith(u"no such column: ")) {
-            kind = Kind::NotFound;
-            text = QStringLiteral("項目「%1」がありません（データ「%2」）。")
-                       .arg(detail.mid(16), where);
-        } else {
-            text = QStringLiteral("データ「%1」でデータベースエラーが発生しました。").arg(where);
+        text = QStringLiteral("データ「%1」には途中で終わった書き込みの記録（%2）が残っていますが、"
+                              "読み取り専用のため元に戻せません。"
+                              "ファイルとフォルダ「%3」の書き込み権限を確認してください。")
+                   .arg(where, QFileInfo(journalOf(file)).fileName(), folderOf(file));
+    } else {
+        switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            kind = Kind::Locked;
+            text = QStringLiteral("データ「%1」は他のプログラムが使用中です。"
+                                  "しばらく待ってからやり直してください。")
+                       .arg(where);
+            break;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            kind = Kind::ReadOnly;
+            text = QStringLiteral("データ「%1」は読み取り専用のため書き込めません。"
+                                  "ファイルとフォルダ「%2」の書き込み権限を確認してください。")
+                       .arg(where, folderOf(file));
+            break;
+        case SQLITE_CANTOPEN:
+            kind = Kind::CannotOpen;
+            text = QStringLiteral("データ「%1」を開けません。"
+                                  "フォルダ「%2」の場所と書き込み権限を確認してください。")
+                       .arg(where, folderOf(file));
+            break;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            kind = Kind::Corrupt;
+            text = QStringLiteral("データ「%1」は壊れているか、データファイルではありません。")
+                       .arg(where);
+            break;
+        case SQLITE_FULL:
+            text = QStringLiteral("ディスクの空きが足りないため、データ「%1」に書き込めません。")
+                       .arg(where);
+            break;
+        case SQLITE_IOERR:
+            text = QStringLiteral("データ「%1」の読み書き中にエラーが発生しました。").arg(where);
+            break;
+        case SQLITE_CONSTRAINT:
+            kind = Kind::KeyViolation;
+            text = QStringLiteral("キー違反です。同じキーのレコードがすでにあります。");
+            break;
+        default: {
+            const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+            if (detail.startsWith(u"no such table: ")) {
+                kind = Kind::NotFound;
+                text = QStringLiteral("テーブル「%1」がフォルダ「%2」にありません。")
+                           .arg(detail.mid(15), folderOf(file));
+            } else if (detail.startsWith(u"no such column: ")) {
+                kind = Kind::NotFound;
+                text = QStringLiteral("項目「%1」がありません（データ「%2」）。")
+                           .arg(detail.mid(16), where);
+            } else {
+                text =
+                    QStringLiteral("データ「%1」でデータベースエラーが発生しました。").arg(where);
+            }
+            break;
         }
-        break;
-    }
+        }
     }
     QString message = context.isEmpty() ? text : context + QLatin1Char('\n') + text;
     const char* detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

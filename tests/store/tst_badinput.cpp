@@ -4,6 +4,7 @@
 #include "store/EngineError.h"
 #include "store/Sqlite.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void missingFolderTableOrField();
     void readOnly_data();
     void readOnly();
+    void unfinishedWriteInReadOnlyFolder_data();
+    void unfinishedWriteInReadOnlyFolder();
     void lockedByAnotherProgram();
     void writeWhileAnotherProgramReads();
 };
@@ -134,6 +137,46 @@ void TestBadInput::readOnly() {
     }
     // Reading still works and nothing was lost.
     QCOMPARE(rowCount(fx.dir), qsizetype(6));
+}
+
+void TestBadInput::unfinishedWriteInReadOnlyFolder_data() {
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("file") << false;
+    QTest::newRow("folder") << true;
+}
+
+// A program that stopped in the middle of a write leaves its journal behind;
+// on a read-only folder it cannot be played back, and that is what is said.
+void TestBadInput::unfinishedWriteInReadOnlyFolder() {
+    QFETCH(bool, wholeFolder);
+    TableFixture fx;
+    const QString stopped = fx.folder.sub(QStringLiteral("stopped"));
+    {
+        SqliteDb writer(tablesFilePath(fx.dir), false, 0);
+        writer.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                                   "WHERE i < 2100) INSERT INTO V SELECT i, 1, 1, 'x' FROM n"));
+        // A small cache: the changed pages reach the file before the commit.
+        writer.exec(QStringLiteral("PRAGMA cache_size=2"));
+        writer.exec(QStringLiteral("BEGIN"));
+        writer.exec(QStringLiteral("UPDATE V SET memo = printf('%.18c', 'y')"));
+        // The files as a crash in the middle of the write would leave them.
+        for (const QString& name : {tablesFileName(), tablesFileName() + QStringLiteral("-journal")})
+            QVERIFY(QFile::copy(QDir(fx.dir).filePath(name), QDir(stopped).filePath(name)));
+        writer.exec(QStringLiteral("ROLLBACK"));
+    }
+    ReadOnlyGuard guard(wholeFolder ? stopped : tablesFilePath(stopped));
+    if (!guard.active())
+        QSKIP("this file system cannot make the folder read-only");
+    try {
+        rowCount(stopped);
+        QFAIL("read a file whose unfinished write could not be undone");
+    } catch (const EngineError& error) {
+        QCOMPARE(error.kind(), EngineError::Kind::ReadOnly);
+        QVERIFY2(error.message().contains(QStringLiteral("途中で終わった書き込み")),
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("読み取り専用")),
+                 qPrintable(error.message()));
+    }
 }
 
 void TestBadInput::lockedByAnotherProgram() {
