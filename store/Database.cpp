@@ -57,6 +57,10 @@ void Database::startTransaction() {
     requireConnection().begin();
 }
 
+void Database::startReadTransaction() {
+    requireConnection().beginRead();
+}
+
 void Database::commit() {
     requireConnection().commit();
 }

@@ -38,6 +38,9 @@ public:
     // Transactions on the folder's file. Changes of every table of the folder
     // made through this session are part of it.
     void startTransaction();
+    // A read transaction: one consistent view of the folder's file until it ends
+    // (commit or rollback); see FileConnection::beginRead.
+    void startReadTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;

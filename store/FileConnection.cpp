@@ -31,6 +31,22 @@ void FileConnection::begin() {
     db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
+void FileConnection::beginRead() {
+    if (inTransaction())
+        throw EngineError(
+            EngineError::Kind::State,
+            QStringLiteral("フォルダ「%1」のトランザクションはすでに開始されています。")
+                .arg(QDir::toNativeSeparators(folder_)));
+    db_.exec(QStringLiteral("BEGIN DEFERRED"));
+    try {
+        // The first read takes the shared lock that fixes the snapshot.
+        db_.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    } catch (...) {
+        db_.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
 void FileConnection::commit() {
     if (!inTransaction())
         throw EngineError(EngineError::Kind::State,

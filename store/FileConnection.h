@@ -26,6 +26,9 @@ public:
 
     bool inTransaction() const;
     void begin();
+    // A read transaction: every read until it ends sees the file as it was when
+    // it began; writers of other programs wait until it ends.
+    void beginRead();
     void commit();
     void rollback();
 

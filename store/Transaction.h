@@ -31,4 +31,24 @@ private:
     bool finished_ = false;
 };
 
+// Reads a folder as one snapshot while it lives: other programs' writes wait
+// (up to their own busy timeout) until it ends.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& database) : database_(database) {
+        database_.startReadTransaction();
+    }
+    ~ReadSnapshot() {
+        try {
+            database_.rollback(); // nothing was written: ending it is all
+        } catch (...) {
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    Database& database_;
+};
+
 } // namespace marubo::store

@@ -1,7 +1,9 @@
 #include "TableFixture.h"
 
+#include "store/DataSetFile.h"
 #include "store/Database.h"
 #include "store/EngineError.h"
+#include "store/Sqlite.h"
 #include "store/Transaction.h"
 
 #include <QtTest>
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void guardRollsBackUnlessCommitted();
     void scriptJoinsTheOpenTransaction();
     void noNesting();
+    void snapshotHoldsOffWriters();
 };
 
 namespace {
@@ -114,6 +117,35 @@ void TestTransaction::noNesting() {
     QVERIFY_THROWS_EXCEPTION(EngineError, handle.commit());
     Database empty(fx.session, QStringLiteral("EMPTY"), fx.folder.sub(QStringLiteral("empty")));
     QVERIFY_THROWS_EXCEPTION(EngineError, empty.startTransaction());
+}
+
+void TestTransaction::snapshotHoldsOffWriters() {
+    TableFixture fx;
+    Database handle(fx.session, QStringLiteral("AAA"), fx.dir);
+    Table table(fx.session, QStringLiteral("AAA"), QStringLiteral("T"));
+    SqliteDb other(tablesFilePath(fx.dir), false, 0);
+    {
+        ReadSnapshot snapshot(handle);
+        // Another program cannot change what the snapshot reads.
+        QVERIFY_THROWS_EXCEPTION(EngineError,
+                                 other.exec(QStringLiteral("INSERT INTO T (code) VALUES (40)")));
+        table.open();
+        QCOMPARE(walk(table), (Codes{0, 1, 2, 3, 4, 5}));
+        table.close();
+    }
+    other.exec(QStringLiteral("INSERT INTO T (code) VALUES (40)")); // once it has ended
+
+    // A program that holds the file when the snapshot would start: in use.
+    other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    try {
+        ReadSnapshot snapshot(handle);
+        QFAIL("read while another program was writing");
+    } catch (const EngineError& error) {
+        QCOMPARE(error.kind(), EngineError::Kind::Locked);
+        QVERIFY2(error.message().contains(QStringLiteral("使用中")), qPrintable(error.message()));
+    }
+    QVERIFY(!handle.inTransaction());
+    other.exec(QStringLiteral("ROLLBACK"));
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)
