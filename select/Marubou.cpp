@@ -7,6 +7,7 @@
 #include "controls/UiFont.h"
 #include "store/EngineError.h"
 #include "util/Abort.h"
+#include "util/UserError.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -221,8 +222,10 @@ bool Tmarubou::guarded(const std::function<void()>& work) {
         work();
         return true;
     } catch (const Abort&) {
-    } catch (const store::EngineError& error) {
-        boxes_.showError(this, error.message());
+    } catch (const std::exception& error) {
+        boxes_.showError(this, failureText(error));
+    } catch (...) {
+        boxes_.showError(this, unexpectedFailureText());
     }
     return false;
 }

@@ -2,7 +2,6 @@
 
 namespace marubo::store {
 
-EngineError::EngineError(Kind kind, const QString& message)
-    : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
+EngineError::EngineError(Kind kind, const QString& message) : UserError(message), kind_(kind) {}
 
 } // namespace marubo::store

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "util/UserError.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace marubo::store {
 
 // An error of the database engine. The message is for the user: it names the
 // table, field or folder concerned and ends with SQLite's own text where there
 // is one.
-class EngineError : public std::runtime_error {
+class EngineError : public UserError {
 public:
     enum class Kind {
         General,
@@ -26,11 +27,9 @@ public:
     EngineError(Kind kind, const QString& message);
 
     Kind kind() const { return kind_; }
-    const QString& message() const { return message_; }
 
 private:
     Kind kind_;
-    QString message_;
 };
 
 } // namespace marubo::store
