@@ -3,8 +3,8 @@
 #include "controls/DataSetModel.h"
 #include "controls/LibXGrid.h"
 #include "controls/UiFont.h"
-#include "store/EngineError.h"
 #include "util/Abort.h"
+#include "util/UserError.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -311,7 +311,7 @@ void TMain::Button1Click() {
         return;
     setRunning(true);
     guarded([this] {
-        MergeRun run(state.dm, *calc, state.Bumon, *this);
+        MergeRun run(state.dm, state.Bumon, *this);
         run.run();
     });
     setRunning(false);
@@ -400,10 +400,10 @@ bool TMain::guarded(const std::function<void()>& work) {
         work();
         return true;
     } catch (const Abort&) {
-    } catch (const store::EngineError& error) {
-        boxes_->showError(this, error.message());
     } catch (const std::exception& error) {
-        boxes_->showError(this, QString::fromLocal8Bit(error.what()));
+        boxes_->showError(this, failureText(error));
+    } catch (...) {
+        boxes_->showError(this, unexpectedFailureText());
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "MainState.h"
 #include "app/versionup/VersionUp.h"
 #include "controls/MessageBoxes.h"
+#include "merge/Calc.h"
 #include "merge/MergeRun.h"
 #include "select/Marubou.h"
 

@@ -74,8 +74,7 @@ double ourMerge(const Sample& sample) {
         state.rememberedPath();
         state.init(sample.summary.aLevel);
         state.prepareWorkFolder();
-        TCalc calc(dm);
-        MergeRun run(dm, calc, state.Bumon, answers);
+        MergeRun run(dm, state.Bumon, answers);
         if (run.run() != MergeRun::Outcome::Completed)
             std::fprintf(stderr, "merge did not complete: %s\n", qPrintable(answers.last));
         std::printf("merged %lld voucher lines into the A level\n", run.total());

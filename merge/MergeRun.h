@@ -1,7 +1,12 @@
 #pragma once
 
-#include "Calc.h"
+#include "Department.h"
+#include "DepartmentList.h"
+#include "DepartmentResult.h"
 #include "MergeUi.h"
+#include "store/DataModule.h"
+
+#include <QList>
 
 namespace marubo {
 
@@ -12,45 +17,42 @@ namespace marubo {
 //
 // A department's replacement is one transaction on the A level: it is written
 // whole or not at all. A department whose selection is cancelled is skipped.
+// Checks that find data the run cannot merge correctly stop it at the
+// department concerned, with a message, before anything of it is written.
 class MergeRun {
 public:
     // `departments` is the A level's department list (BUMON, code > 0), open.
-    MergeRun(TDM& dm, TCalc& calc, store::Table& departments, MergeUi& ui);
+    MergeRun(TDM& dm, store::Table& departments, MergeUi& ui);
 
     enum class Outcome {
         Completed, // the completion message was shown
         Declined,  // the confirmation was not answered yes
-        Stopped,   // a check stopped the run after its message
+        Stopped,   // a check stopped or refused the run after its message
     };
     // Runs the merge. Engine errors propagate; what was merged before stays.
     Outcome run();
 
     // Voucher lines appended to the A level by the last run.
     qint64 total() const { return total_; }
+    // What the last run did with each department it reached, in list order.
+    const QList<DepartmentResult>& results() const { return results_; }
+    // Departments the last run skipped because their folder does not exist.
+    qsizetype missingFolders() const;
 
     static QString confirmationText();
 
-    // The run's tables: the work folder's (W) and the A level's (A).
-    store::Table kamokuTestTB;
-    store::Query DelTable;
-    store::Table kamokuTB, MkamokuTB;
-    store::Table kamoku2TB, Mkamoku2TB;
-    store::Table hojokamokuTB, MhojokamokuTB;
-    store::Table denpyou1TB, Mdenpyou1TB;
-
 private:
-    enum class Step { Next, Stop };
-    Step oneDepartment(qsizetype index);
-    void buildWorkData();
-    void replaceContribution(qint64 department);
-    void copyAccounts(store::Table& work, store::Table& aLevel, qint64 department);
-    qint64 copyVouchers(qint64 department);
+    QString problemBeforeRun();
+    void oneDepartment(qsizetype index, DepartmentResult& result);
+    void checkCountedOnce(const DepartmentResult& department);
+    void buildWorkData(DepartmentInput& department, DepartmentResult& result);
+    QString completionText() const;
 
     TDM& dm_;
-    TCalc& calc_;
     store::Table& departments_;
     MergeUi& ui_;
     qint64 total_ = 0;
+    QList<DepartmentResult> results_;
 };
 
 } // namespace marubo

@@ -13,6 +13,8 @@ namespace marubo {
 // The data module: the session BBB with its three database handles, the Head
 // tables of the A and B levels, the work folder's creation script, and the
 // values the whole process shares while it merges. Created once at start-up.
+// The merge itself takes what it needs as parameters (merge/Department.h);
+// these names are the entry points the rest of the program knows.
 class TDM {
 public:
     TDM();
@@ -34,20 +36,11 @@ public:
     store::Table A2headTB{Session1, QStringLiteral("AAA2"), QStringLiteral("Head")};
     store::Query MakeTableW{Session1, QStringLiteral("WWW")}; // the work folder's creation script
 
-    // The B level's tables read by the work-data build.
-    store::Table MkamokuTB{Session1, QStringLiteral("AAA2"), QStringLiteral("Mkamoku")};
-    store::Table Mkamoku2TB{Session1, QStringLiteral("AAA2"), QStringLiteral("Mkamoku2")};
-    store::Table MhojokamokuTB{Session1, QStringLiteral("AAA2"), QStringLiteral("Mhojokamoku")};
-    store::Table hojokamokuTB{Session1, QStringLiteral("AAA2"), QStringLiteral("hojokamoku")};
-    // The voucher collection: the work lines, the B level's lines and its allocation ratios.
-    store::Table Wden1TB{Session1, QStringLiteral("WWW"), QStringLiteral("denpyou1")};
-    store::Table den1TB{Session1, QStringLiteral("AAA2"), QStringLiteral("denpyou1")};
-    store::Table anbunwariTB{Session1, QStringLiteral("AAA2"), QStringLiteral("anbunwari")};
-
-    // Collects the voucher lines of sub-department BumonNo into the work
-    // denpyou1: its own lines as they are, common lines (FlgT 0) shared out by
-    // the allocation ratios of their debit and credit accounts, each tagged with
-    // BumonNo, plus a control row (tagged 0) per common line kept.
+    // Collects the voucher lines of sub-department BumonNo of the B level
+    // (AAA2) into the work denpyou1 (WWW): its own lines as they are, common
+    // lines (FlgT 0) shared out by the allocation ratios of their debit and
+    // credit accounts, each tagged with BumonNo, plus a control row (tagged 0)
+    // per common line kept. Defined with the merge's rules, in merge/.
     void WdenpyoMake();
 
     // Process-wide values of the merge.
@@ -56,7 +49,9 @@ public:
     qint64 BumonNo = 0; // sub-department being collected
     QString BumonCD = QStringLiteral("0"); // the same number as text
     QString ProgName;                      // the program's name on the download server
-    std::vector<qint64> AnbunKin;          // share table in ten-thousandths; entry 0 holds the sum
+    // The share table of the last allocation, in ten-thousandths: entry u the
+    // share of ratio column u, entry 0 the sum of the shares before the remainder.
+    std::vector<qint64> AnbunKin;
 };
 
 } // namespace marubo

@@ -6,8 +6,8 @@
 #include "app/MainState.h"
 #include "merge/MergeRun.h"
 #include "select/BumonSelection.h"
-#include "store/EngineError.h"
 #include "util/Abort.h"
+#include "util/UserError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,26 +42,42 @@ private:
     QTextStream err_{stderr};
 };
 
-const QString kUsage =
-    QStringLiteral("使い方: marubo-merge [--workdir DIR] A_FOLDER\n"
-                   "\n"
-                   "B階層のデータをA階層のデータフォルダに集計します（画面なし）。\n"
-                   "起動時のメイン画面と同じようにA階層のフォルダを確かめて開き、部門の一覧にある\n"
-                   "すべての部門を、各B階層に保存された「集計対象=1」の指定どおりに集計します。\n"
-                   "メッセージは標準出力に一行ずつ、進み具合は標準エラーに出します。\n"
-                   "\n"
-                   "引数:\n"
-                   "  A_FOLDER       A階層のデータフォルダ\n"
-                   "\n"
-                   "オプション:\n"
-                   "  --workdir DIR  作業用フォルダ WKData と設定 HeadM を置く起動フォルダ（既定: "
-                   "現在のフォルダ）\n"
-                   "  -h, --help     この説明を表示します。\n"
-                   "\n"
-                   "終了コード:\n"
-                   "  0  集計処理が完了した\n"
-                   "  1  A階層のフォルダが受け付けられないか、集計処理が途中で止まった\n"
-                   "  2  データベースのエラーか、引数の誤り\n");
+const QString kUsage = QStringLiteral(
+    "使い方: marubo-merge [--workdir DIR] A_FOLDER\n"
+    "\n"
+    "B階層のデータをA階層のデータフォルダに集計します（画面なし）。\n"
+    "起動時のメイン画面と同じようにA階層のフォルダを確かめて開き、部門の一覧にある\n"
+    "すべての部門を、各B階層に保存された「集計対象=1」の指定どおりに集計します。\n"
+    "メッセージは標準出力に一行ずつ、進み具合は標準エラーに出します。\n"
+    "\n"
+    "引数:\n"
+    "  A_FOLDER       A階層のデータフォルダ\n"
+    "\n"
+    "オプション:\n"
+    "  --workdir DIR  作業用フォルダ WKData と設定 HeadM を置く起動フォルダ（既定: "
+    "現在のフォルダ）\n"
+    "  -h, --help     この説明を表示します。\n"
+    "\n"
+    "部門ごとに、A階層に載らなかった明細があれば、その行数を理由別に一行で出します。\n"
+    "\n"
+    "終了コード:\n"
+    "  0  フォルダの指定がある部門をすべて集計した\n"
+    "  1  A階層のフォルダが受け付けられないか、別の集計処理が実行中か、\n"
+    "     集計処理が途中で止まった\n"
+    "  2  データベースのエラーか、引数の誤り\n"
+    "  3  集計処理は完了したが、フォルダが見つからない部門を集計しなかった\n");
+
+// One line per department whose B level has lines that did not reach the A level.
+void reportLinesNotCarried(const MergeRun& run, QTextStream& out) {
+    for (const DepartmentResult& result : run.results())
+        if (result.notCarried.total() > 0)
+            out << QStringLiteral("部門 %1（%2）: A階層に載らなかった明細 %3 行（%4）")
+                       .arg(result.number)
+                       .arg(result.name)
+                       .arg(result.notCarried.total())
+                       .arg(result.notCarried.describe().join(QStringLiteral("、")))
+                << Qt::endl;
+}
 
 } // namespace
 
@@ -108,15 +124,20 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         state.prepareWorkFolder();
-        TCalc calc(dm);
-        MergeRun run(dm, calc, state.Bumon, answers);
+        MergeRun run(dm, state.Bumon, answers);
         const MergeRun::Outcome outcome = run.run();
         state.FormClose();
-        return outcome == MergeRun::Outcome::Completed ? 0 : 1;
-    } catch (const store::EngineError& error) {
-        err << error.message() << Qt::endl;
+        QTextStream out(stdout);
+        reportLinesNotCarried(run, out);
+        if (outcome != MergeRun::Outcome::Completed)
+            return 1;
+        return run.missingFolders() > 0 ? 3 : 0;
     } catch (const Abort&) {
         err << QStringLiteral("集計処理は中断されました。") << Qt::endl;
+    } catch (const std::exception& error) {
+        err << failureText(error) << Qt::endl;
+    } catch (...) {
+        err << unexpectedFailureText() << Qt::endl;
     }
     return 2;
 }

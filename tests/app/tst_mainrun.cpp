@@ -6,6 +6,7 @@
 #include "controls/LibXGrid.h"
 #include "sample/SampleDataSets.h"
 #include "store/DataModule.h"
+#include "store/DataSetFile.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -121,7 +122,8 @@ void TestMainRun::sameAsTheBatchCommand() {
                   {QStringLiteral("--workdir"), other.sub(QStringLiteral("start")), twin.aLevel});
     QVERIFY(command.waitForFinished(60000));
     QCOMPARE(command.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(command.readAllStandardOutput()).trimmed(),
+    // Its first line is the window's message; reports on lines left out follow.
+    QCOMPARE(QString::fromUtf8(command.readAllStandardOutput()).split(u'\n').first(),
              run.boxes.messages.first());
     const QStringList windowRows = aLevel(run.sample.aLevel);
     QVERIFY(windowRows.size() > 100);
@@ -177,7 +179,8 @@ void TestMainRun::emptyList() {
 void TestMainRun::singleDepartmentFillsTheGauge() {
     WindowRun run;
     run.window->state.Bumon.close();
-    test::TestFolder::sql(run.sample.aLevel, {"DELETE FROM BUMON WHERE code <> 2"});
+    test::TestFolder::sql(run.sample.aLevel,
+                          {"DELETE FROM BUMON WHERE code <> 2", "UPDATE BUMON SET code = 1"});
     run.window->state.Bumon.open();
     run.merge();
     QCOMPARE(run.dialogs, 1);
@@ -238,13 +241,18 @@ void TestMainRun::pendingRowIsMergedToo() {
     store::Table& list = run.window->state.Bumon;
     list.last();
     list.append();
-    list.fieldByName(QStringLiteral("code")).setAsInteger(9);
+    list.fieldByName(QStringLiteral("code")).setAsInteger(5);
     list.fieldByName(QStringLiteral("Bumonmei")).setAsString(QStringLiteral("追加部門"));
-    list.fieldByName(QStringLiteral("Path")).setAsString(run.sample.bLevels.first());
+    // A copy of the first department's data set: the same folder twice would
+    // count it twice, and the run refuses that.
+    const QString copy = run.folder.sub(QStringLiteral("copy"));
+    QVERIFY(QFile::copy(store::tablesFilePath(run.sample.bLevels.first()),
+                        store::tablesFilePath(copy)));
+    list.fieldByName(QStringLiteral("Path")).setAsString(copy);
     run.merge();
     QCOMPARE(run.dialogs, 4);
-    QCOMPARE(test::rowsOf(run.sample.aLevel, "BUMON", {"code"}, "code", "code = 9"),
-             QStringList{"9"});
+    QCOMPARE(test::rowsOf(run.sample.aLevel, "BUMON", {"code"}, "code", "code = 5"),
+             QStringList{"5"});
     // The fifth row of the list is department 5.
     QVERIFY(!test::rowsOf(run.sample.aLevel, "denpyou1", {"FlgT"}, "FlgT", "FlgT = 5").isEmpty());
 }

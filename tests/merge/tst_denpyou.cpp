@@ -132,9 +132,11 @@ void TestDenpyou::sameLineTwiceForOneSubDepartment() {
                  qPrintable(error.message()));
         QVERIFY2(error.message().contains(QStringLiteral("部門 1")), qPrintable(error.message()));
     }
-    // Nothing is left half-done in the data module's tables.
-    QVERIFY(!h.dm->Wden1TB.isActive());
-    QVERIFY(!h.dm->den1TB.isActive());
+    // Nothing is left half-done: no table of the collection stays open with a
+    // pending row, so the collection runs again once the data is mended.
+    test::TestFolder::sql(h.b, {"DELETE FROM denpyou1 WHERE FlgT = 1"});
+    h.calc->makeDenpyou();
+    QCOMPARE(h.workLines(), (QStringList{"7|2|0|100|100|1", "7|2|1|100|100|1"}));
 }
 
 QTEST_GUILESS_MAIN(TestDenpyou)

@@ -21,7 +21,6 @@ struct RunHarness : MainPrompts, MergeUi {
     QString before = QDir::currentPath();
     std::unique_ptr<TDM> dm;
     std::unique_ptr<MainState> state;
-    std::unique_ptr<TCalc> calc;
     std::unique_ptr<BumonSelection> selection;
     std::unique_ptr<MergeRun> run;
 
@@ -40,7 +39,6 @@ struct RunHarness : MainPrompts, MergeUi {
     ~RunHarness() {
         run.reset();
         selection.reset();
-        calc.reset();
         state.reset();
         dm.reset();
         QDir::setCurrent(before);
@@ -50,9 +48,8 @@ struct RunHarness : MainPrompts, MergeUi {
         state->rememberedPath();
         state->init(aLevel);
         state->prepareWorkFolder();
-        calc = std::make_unique<TCalc>(*dm);
         selection = std::make_unique<BumonSelection>(*dm);
-        run = std::make_unique<MergeRun>(*dm, *calc, state->Bumon, *this);
+        run = std::make_unique<MergeRun>(*dm, state->Bumon, *this);
     }
 
     MergeRun::Outcome merge() {
@@ -294,7 +291,10 @@ void TestMergeRun::skippedDepartmentsKeepTheirRows() {
     QCOMPARE(h.messages,
              (QStringList{"?B階層のデータをA階層のデータフォルダに集計します",
                           "このパス名は間違っています。【" + missing + QDir::separator() + "】",
-                          "集計処理が完了しました。集計レコード数【2】"}));
+                          "集計処理が完了しました。集計レコード数【2】\n"
+                          "フォルダが見つからない 1 部門は集計していません"
+                          "（A階層には前回の集計結果が残っています）。"}));
+    QCOMPARE(h.run->missingFolders(), 1);
     const QStringList second = aLines(a);
     QCOMPARE(second.mid(0, 3), first.mid(0, 3)); // departments 1 to 3 as they were
     QCOMPARE(second.size(), 5);                  // department 4 merged anew

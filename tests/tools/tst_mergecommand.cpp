@@ -51,9 +51,11 @@ void TestMergeCommand::mergesTheSample() {
     const QString start = folder.sub(QStringLiteral("start"));
     const Result first = mergeCommand({QStringLiteral("--workdir"), start, sample.aLevel});
     QCOMPARE(first.exitCode, 0);
-    QCOMPARE(first.out.size(), 1);
     QVERIFY(
-        first.out.last().startsWith(QStringLiteral("集計処理が完了しました。集計レコード数【")));
+        first.out.first().startsWith(QStringLiteral("集計処理が完了しました。集計レコード数【")));
+    // Then one line for each department with lines that did not reach the A level.
+    for (const QString& line : first.out.mid(1))
+        QVERIFY2(line.contains(QStringLiteral("A階層に載らなかった明細")), qPrintable(line));
     QCOMPARE(first.err, (QStringList{"部門 1/4", "部門 2/4", "部門 3/4", "部門 4/4"}));
     QVERIFY(QFileInfo::exists(marubo::store::tablesFilePath(start + QStringLiteral("/WKData"))));
     QVERIFY(QFileInfo::exists(marubo::store::tablesFilePath(start))); // the remembered path

@@ -1,6 +1,6 @@
 #include "FieldGroups.h"
 
-namespace marubo::store {
+namespace marubo {
 
 QStringList accountBodyFields() {
     return {"科目名",   "FlgA",       "FlgB",         "FlgC",       "FlgD",       "FlgE",
@@ -32,4 +32,4 @@ QStringList clearedBalanceFields() {
     return {"前残高", "借方", "貸方", "残高", "残高合計", "差異", "比"};
 }
 
-} // namespace marubo::store
+} // namespace marubo

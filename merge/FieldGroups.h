@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace marubo::store {
+namespace marubo {
 
 // Runs of fields that several accounting tables share, in their order.
 
@@ -23,4 +23,4 @@ QStringList summedAccountFields();
 // The balance fields left empty in every account row written to the A level (7 fields).
 QStringList clearedBalanceFields();
 
-} // namespace marubo::store
+} // namespace marubo

@@ -1,6 +1,7 @@
-#include "store/Allocation.h"
+#include "merge/Allocation.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace marubo;
 
@@ -12,8 +13,12 @@ private Q_SLOTS:
     void shares_data();
     void shares();
     void subDepartmentWithoutColumnGetsZero();
+    void sharesBeyondAnAmount_data();
+    void sharesBeyondAnAmount();
     void fixedPoint_data();
     void fixedPoint();
+    void notAnAmount_data();
+    void notAnAmount();
 };
 
 void TestAllocation::shares_data() {
@@ -38,11 +43,12 @@ void TestAllocation::shares() {
     QFETCH(Amounts, ratios);
     QFETCH(double, base);
     QFETCH(QList<double>, expected);
-    std::vector<qint64> table{7, 7, 7, 7, 7, 7}; // left over from an earlier allocation
-    const qint64 fixedBase = toTenThousandths(base);
+    const qint64 fixedBase = *toTenThousandths(base);
+    const std::optional<ShareTable> table = shareOut(fixedBase, ratios);
+    QVERIFY(table);
     qint64 sum = 0;
     for (qsizetype u = 1; u <= expected.size(); ++u) {
-        const qint64 share = shareOut(table, fixedBase, ratios, u);
+        const qint64 share = table->shareOf(u);
         QCOMPARE(fromTenThousandths(share), expected[u - 1]);
         sum += share;
     }
@@ -53,13 +59,27 @@ void TestAllocation::shares() {
 }
 
 void TestAllocation::subDepartmentWithoutColumnGetsZero() {
-    std::vector<qint64> table;
-    shareOut(table, toTenThousandths(1000), {100, 200, 300, 400}, 4);
-    QCOMPARE(table.size(), size_t(5));
-    // A later allocation with fewer columns leaves nothing over for column 4.
-    QCOMPARE(shareOut(table, toTenThousandths(1000), {500, 500}, 4), 0);
-    QCOMPARE(shareOut(table, toTenThousandths(1000), {500, 500}, 120), 0);
-    QCOMPARE(table.size(), size_t(121));
+    const std::optional<ShareTable> table = shareOut(*toTenThousandths(1000), {500, 500});
+    QVERIFY(table);
+    QCOMPARE(table->shareOf(4), 0);
+    // The table is sized by the ratio columns, never by a sub-department's code.
+    QCOMPARE(table->shareOf(2000000000), 0);
+    QCOMPARE(table->entries.size(), size_t(3));
+}
+
+void TestAllocation::sharesBeyondAnAmount_data() {
+    QTest::addColumn<Amounts>("ratios");
+    QTest::addColumn<qint64>("base"); // ten-thousandths
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("a share beyond 64 bits") << Amounts{2000000, 0} << largest / 10;
+    QTest::newRow("shares whose sum is beyond 64 bits") << Amounts{1000, 1000} << largest / 10 * 9;
+    QTest::newRow("a remainder beyond 64 bits") << Amounts{-1000, 1} << largest / 10 * 9;
+}
+
+void TestAllocation::sharesBeyondAnAmount() {
+    QFETCH(Amounts, ratios);
+    QFETCH(qint64, base);
+    QVERIFY(!shareOut(base, ratios));
 }
 
 void TestAllocation::fixedPoint_data() {
@@ -69,12 +89,26 @@ void TestAllocation::fixedPoint_data() {
     QTest::newRow("fraction") << 10.5 << qint64(105000);
     QTest::newRow("half of the last place to even") << 0.00005 << qint64(0);
     QTest::newRow("negative") << -0.25 << qint64(-2500);
+    QTest::newRow("amount near the limit") << 900000000000000.0 << qint64(9000000000000000000);
 }
 
 void TestAllocation::fixedPoint() {
     QFETCH(double, amount);
     QFETCH(qint64, fixed);
-    QCOMPARE(toTenThousandths(amount), fixed);
+    QCOMPARE(toTenThousandths(amount).value(), fixed);
+}
+
+void TestAllocation::notAnAmount_data() {
+    QTest::addColumn<double>("amount");
+    QTest::newRow("beyond 64 bits of ten-thousandths") << 1e15;
+    QTest::newRow("negative beyond") << -1e15;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void TestAllocation::notAnAmount() {
+    QFETCH(double, amount);
+    QVERIFY(!toTenThousandths(amount));
 }
 
 QTEST_APPLESS_MAIN(TestAllocation)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ALevelWriter.h"
+#include "LinesNotCarried.h"
+
+#include <QString>
+
+namespace marubo {
+
+// What a merge run did with one department of the list.
+struct DepartmentResult {
+    enum class Outcome {
+        Merged,        // its contribution to the A level was replaced
+        NoPath,        // no folder given: skipped, its earlier contribution kept
+        MissingFolder, // the folder does not exist: skipped, kept
+        Cancelled,     // the selection was cancelled: skipped, kept
+        Stopped,       // the run stopped here: nothing written for it
+    };
+
+    qint64 number = 0; // d
+    QString name;
+    QString folder;
+    Outcome outcome = Outcome::Stopped;
+    QString reason; // why the run stopped here, as the person was told
+    WriteResult written;
+    LinesNotCarried notCarried;
+};
+
+} // namespace marubo
