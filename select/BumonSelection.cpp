@@ -3,6 +3,8 @@
 #include "store/Transaction.h"
 #include "util/Abort.h"
 
+#include <algorithm>
+
 namespace marubo {
 
 namespace {
@@ -92,7 +94,7 @@ void BumonSelection::SetSelection() {
             if (input.isNull() && depth >= 1 && depth <= 4)
                 BumonTB.fieldByName(fieldName("S", depth)).setAsInteger(depth * 10);
             if (input.asInteger() == 1)
-                for (qint64 k = 1; k <= qMin<qint64>(depth - 1, 5); ++k)
+                for (qint64 k = 1; k <= std::clamp<qint64>(depth, 0, 6) - 1; ++k)
                     BumonTB.fieldByName(fieldName("S", k)).setAsString(QStringLiteral("1"));
             BumonTB.post();
             BumonTB.next();

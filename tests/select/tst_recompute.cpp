@@ -4,6 +4,7 @@
 #include "util/Abort.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace marubo;
 using marubo::test::Row;
@@ -38,6 +39,7 @@ class TestRecompute : public QObject {
 private Q_SLOTS:
     void hierarchy_data();
     void hierarchy();
+    void extremeLevels();
     void keyRuleUntilTheNextRecompute();
     void emptyTable();
     void rowsCannotBeAddedOrRemoved();
@@ -82,6 +84,17 @@ void TestRecompute::hierarchy() {
     h.selection.SetSelection();
     QCOMPARE(h.rows(), expected);
     QVERIFY(!h.selection.BumonTB.filtered());
+}
+
+// Levels far outside the hierarchy, as another program may store them, mark
+// nothing and overflow nothing.
+void TestRecompute::extremeLevels() {
+    Harness h;
+    test::putRows(h.b, "Bumon", {summary(1, 1), input(2, 2, 1), input(3, 2, 1)});
+    test::TestFolder::sql(h.b, {"UPDATE Bumon SET F4 = -9223372036854775808 WHERE code = 2",
+                                "UPDATE Bumon SET F4 = 9223372036854775807 WHERE code = 3"});
+    h.selection.activate();
+    QCOMPARE(h.rows(), (QStringList{"1||||1|10||", "2|||||||", "3|1||||1|1|1"}));
 }
 
 void TestRecompute::keyRuleUntilTheNextRecompute() {
