@@ -1,6 +1,7 @@
 #include "MainState.h"
 
 #include "RememberedPath.h"
+#include "store/EngineError.h"
 #include "store/WorkScripts.h"
 #include "util/Abort.h"
 #include "util/Mylib.h"
@@ -68,6 +69,14 @@ QString MainState::rememberedPath() {
 }
 
 void MainState::prepareWorkFolder() {
+    // FormCreate made the folder when it could; say so plainly when it could not.
+    MakeDirPath(workFolder());
+    if (!QFileInfo(workFolder()).isDir())
+        throw store::EngineError(
+            store::EngineError::Kind::CannotOpen,
+            QStringLiteral("作業用フォルダ「%1」を作成できません。"
+                           "起動フォルダ「%2」の場所と書き込み権限を確認してください。")
+                .arg(workFolder(), StartDir));
     dm.MakeTableW.execSql();
     dm.ProgName = QStringLiteral("Marubo");
 }
@@ -87,7 +96,9 @@ void MainState::init(const QString& pathText) {
 
     // Remember the path before any check, so that it is kept even when refused.
     openHeadM();
-    writeRememberedPath(HeadM, path);
+    if (!writeRememberedPath(HeadM, path))
+        prompts_.showMessage(
+            pathTooLongToRememberText(path, HeadM.fieldByName(QStringLiteral("PathName1")).size()));
 
     if (QFileInfo(path).isDir()) {
         Table2.close();

@@ -19,15 +19,24 @@ QString pathSeenFrom(const QString& startDir, const QString& folder) {
     return withTrailingSeparator(path);
 }
 
-void writeRememberedPath(store::Table& headM, const QString& path) {
+bool writeRememberedPath(store::Table& headM, const QString& path) {
     const QString remembered = withTrailingSeparator(path);
     store::Field& field = headM.fieldByName(QStringLiteral("PathName1"));
     if (field.size() > 0 && remembered.size() > field.size())
-        return;
+        return false;
     headM.first();
     headM.edit(); // on a table without rows this inserts the one row
     field.setAsString(remembered);
     headM.post();
+    return true;
+}
+
+QString pathTooLongToRememberText(const QString& path, int limit) {
+    return QStringLiteral("データパス名「%1」は %2 文字で、覚えておける %3 文字を超えるため、"
+                          "次に起動したときには表示されません（今回はこのパス名を使います）。")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(path.size())
+        .arg(limit);
 }
 
 void rememberPathIn(const QString& startDir, const QString& path) {

@@ -12,8 +12,12 @@ class Table;
 // trailing separator. Writes `path` into the open HeadM `headM` (the row is
 // inserted when the table has none). A path longer than the field holds is not
 // written: cut short it would name another folder at the next start, which
-// would then be created; the last path that fitted is kept instead.
-void writeRememberedPath(store::Table& headM, const QString& path);
+// would then be created; the last path that fitted is kept instead, and the
+// result is false.
+bool writeRememberedPath(store::Table& headM, const QString& path);
+
+// What a person is told when a path is too long to be remembered.
+QString pathTooLongToRememberText(const QString& path, int limit);
 
 // The path a chosen folder is written as: relative to the start-up directory
 // `startDir` when inside it, with a trailing separator.

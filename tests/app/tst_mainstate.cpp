@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace marubo;
+using marubo::test::ReadOnlyGuard;
 using marubo::test::TestFolder;
 using namespace marubo::test; // fixtures and messages
 
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void browsedPaths();
     void departmentPathAndClosing();
     void pathTooLongToRemember();
+    void workFolderThatCannotBeMade();
 };
 
 void TestMainState::firstStartInAnEmptyDirectory() {
@@ -259,6 +261,38 @@ void TestMainState::pathTooLongToRemember() {
     QVERIFY(QDir().mkpath(deep));
     QVERIFY_THROWS_EXCEPTION(Abort, shell.state->init(deep)); // no head table there
     QCOMPARE(shell.remembered(), a);
+    // Said, not done in silence.
+    QCOMPARE(shell.prompts.messages.size(), 2);
+    QVERIFY2(shell.prompts.messages.first().contains(
+                 QStringLiteral("次に起動したときには表示されません")),
+             qPrintable(shell.prompts.messages.first()));
+    QVERIFY(shell.prompts.messages.first().contains(QStringLiteral("100 文字")));
+}
+
+void TestMainState::workFolderThatCannotBeMade() {
+    TestFolder folder;
+    const QString start = folder.sub(QStringLiteral("start"));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(start);
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    ReadOnlyGuard guard(start);
+    if (!guard.active())
+        QSKIP("this file system cannot make the folder read-only");
+    TDM dm;
+    RecordedPrompts prompts;
+    MainState state(dm, prompts);
+    state.FormCreate();
+    try {
+        state.prepareWorkFolder();
+        QFAIL("prepared a work folder that could not be made");
+    } catch (const store::EngineError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("作業用フォルダ")),
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("作成できません")),
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(start)),
+                 qPrintable(error.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMainState)
