@@ -3,6 +3,7 @@
 #include "sample/SampleDataSets.h"
 #include "store/DataSetFile.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -75,6 +76,10 @@ void TestMergeCommand::stops_data() {
     QTest::newRow("another product")
         << "password" << 1 << "この部門は他の会計ソフトのデータなので閉業処理ができません。";
     QTest::newRow("missing department list") << "no BUMON" << 2 << "BUMON";
+    QTest::newRow("another run in the same start-up folder")
+        << "locked" << 1 << "別の集計処理が実行中です。終わってからやり直してください。";
+    QTest::newRow("a department's folder is missing")
+        << "missing folder" << 3 << "フォルダが見つからない 1 部門は集計していません";
 }
 
 void TestMergeCommand::stops() {
@@ -84,14 +89,19 @@ void TestMergeCommand::stops() {
     TestFolder folder;
     const auto sample = marubo::sample::writeSampleDataSets(folder.path(), {});
     QString aLevel = sample.aLevel;
-    if (situation == u"plain")
+    const QString start = folder.sub(QStringLiteral("start"));
+    QLockFile otherRun(QDir(start).filePath(QStringLiteral("WKData.lock")));
+    if (situation == u"locked")
+        QVERIFY(otherRun.tryLock(0));
+    else if (situation == u"missing folder")
+        QVERIFY(QDir(sample.bLevels[1]).removeRecursively());
+    else if (situation == u"plain")
         aLevel = folder.sub(QStringLiteral("plain"));
     else if (situation == u"password")
         setPassWord(sample.bLevels[1], QStringLiteral("other"));
-    else
+    else if (situation == u"no BUMON")
         TestFolder::sql(sample.aLevel, {QStringLiteral("DROP TABLE BUMON")});
-    const Result result =
-        mergeCommand({QStringLiteral("--workdir"), folder.sub(QStringLiteral("start")), aLevel});
+    const Result result = mergeCommand({QStringLiteral("--workdir"), start, aLevel});
     QCOMPARE(result.exitCode, exitCode);
     const QString text = (exitCode == 2 ? result.err : result.out).join(QLatin1Char('\n'));
     QVERIFY2(text.contains(output), qPrintable(text));
@@ -106,6 +116,7 @@ void TestMergeCommand::argumentsAndHelp() {
     const Result help = mergeCommand({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.join(QLatin1Char('\n')).contains(QStringLiteral("A階層")));
+    QVERIFY(help.out.join(QLatin1Char('\n')).contains(QStringLiteral("  3  ")));
 }
 
 QTEST_GUILESS_MAIN(TestMergeCommand)
