@@ -93,12 +93,16 @@ void VoucherCollection::collect(qint64 n) {
     store::Field& department = workLines.fieldByName(QStringLiteral("FlgT"));
     store::Field& shared = workLines.fieldByName(QStringLiteral("FlgW"));
 
-    // Where a value of the current line was read, for a message.
+    store::Field& bNumber = bLines.fieldByName(QStringLiteral("SNo"));
+    store::Field& bLine = bLines.fieldByName(QStringLiteral("Sub_No"));
+    store::Field& bDebit = bLines.fieldByName(QStringLiteral("Lkingaku"));
+    store::Field& bCredit = bLines.fieldByName(QStringLiteral("Rkingaku"));
+    // Where a value of the current B line was read, for a message.
     const auto place = [&](const QString& field) {
         return [&, field] {
             return bLevelPlace(bLevel_, QStringLiteral("denpyou1")) +
                    QStringLiteral(" の伝票番号 %1 の %2 行目の %3")
-                       .arg(code.asString(), line.asString(), field);
+                       .arg(bNumber.asString(), bLine.asString(), field);
         };
     };
     const auto post = [&] {
@@ -129,10 +133,11 @@ void VoucherCollection::collect(qint64 n) {
     const qsizetype count = bLines.recordCount();
     bLines.first();
     for (qsizetype i = 0; i < count; ++i) {
+        // The amounts are checked as read, before anything is computed or copied.
+        qint64 amountL = tenThousandthsOf(bDebit.asFloat(), place(QStringLiteral("Lkingaku")));
+        qint64 amountR = tenThousandthsOf(bCredit.asFloat(), place(QStringLiteral("Rkingaku")));
         workLines.append();
         copyByPosition(bLines, workLines, lineFields);
-        qint64 amountL = tenThousandthsOf(debit.asFloat(), place(QStringLiteral("Lkingaku")));
-        qint64 amountR = tenThousandthsOf(credit.asFloat(), place(QStringLiteral("Rkingaku")));
         const qint64 tag = department.asInteger();
         if (n != 0 && tag == 0) {
             // A common line: this sub-department's share, by the debit account's
