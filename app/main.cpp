@@ -2,6 +2,7 @@
 // their upper-level data set (the A level).
 
 #include "MainWindow.h"
+#include "ProgramIcon.h"
 #include "controls/UiFont.h"
 #include "store/DataModule.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marubo"));
     QApplication::setFont(marubo::uiFont(12));
+    QApplication::setWindowIcon(marubo::programIcon());
+    QApplication::setDesktopFileName(QStringLiteral("marubo"));
 
     marubo::TDM dm;           // runs DataModuleCreate
     marubo::TMain window(dm); // runs FormCreate; the first window is the main window
