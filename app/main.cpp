@@ -3,10 +3,12 @@
 
 #include "MainWindow.h"
 #include "ProgramIcon.h"
+#include "StartFolder.h"
 #include "controls/UiFont.h"
 #include "store/DataModule.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,6 +16,16 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(marubo::uiFont(12));
     QApplication::setWindowIcon(marubo::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("marubo"));
+
+    // The window takes the current directory as its start-up directory.
+    const marubo::StartPlace place = marubo::startPlaceFor(
+        QCoreApplication::applicationDirPath(), QStringLiteral(MARUBO_BUILD_PROGRAM_FOLDER));
+    try {
+        marubo::enterStartFolder(place, marubo::userDataFolder());
+    } catch (const marubo::StartFolderError& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("階層集計"), error.message());
+        return 1;
+    }
 
     marubo::TDM dm;           // runs DataModuleCreate
     marubo::TMain window(dm); // runs FormCreate; the first window is the main window
