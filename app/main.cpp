@@ -1,6 +1,7 @@
 // marubo: merges the bookkeeping data of department data sets (B levels) into
 // their upper-level data set (the A level).
 
+#include "DefaultExports.h"
 #include "MainWindow.h"
 #include "ProgramIcon.h"
 #include "StartFolder.h"
@@ -20,8 +21,9 @@ int main(int argc, char* argv[]) {
     // The window takes the current directory as its start-up directory.
     const marubo::StartPlace place = marubo::startPlaceFor(
         QCoreApplication::applicationDirPath(), QStringLiteral(MARUBO_BUILD_PROGRAM_FOLDER));
+    QString startFolder;
     try {
-        marubo::enterStartFolder(place, marubo::userDataFolder());
+        startFolder = marubo::enterStartFolder(place, marubo::userDataFolder());
     } catch (const marubo::StartFolderError& error) {
         QMessageBox::critical(nullptr, QStringLiteral("階層集計"), error.message());
         return 1;
@@ -29,6 +31,8 @@ int main(int argc, char* argv[]) {
 
     marubo::TDM dm;           // runs DataModuleCreate
     marubo::TMain window(dm); // runs FormCreate; the first window is the main window
+    if (place == marubo::StartPlace::UserDataFolder)
+        marubo::keepExportsIn(window, startFolder);
     window.show();
     return app.exec();
 }
