@@ -26,11 +26,16 @@ done
 scratch=$(mktemp -d)
 runner=""
 cleanup() {
+    # xvfb-run leads a process group of its own: the program and Xvfb go with it.
     if [ -n "$runner" ]; then
-        kill "$runner" 2>/dev/null || true
+        kill -- -"$runner" 2>/dev/null || true
         wait "$runner" 2>/dev/null || true
     fi
-    [ -n "${KEEP:-}" ] && echo "kept $scratch" || rm -rf "$scratch"
+    if [ -n "${KEEP:-}" ]; then
+        echo "kept $scratch"
+    else
+        rm -rf "$scratch"
+    fi
 }
 trap cleanup EXIT
 
@@ -79,7 +84,8 @@ fi
 # --- starting the programs ---------------------------------------------------
 home="$scratch/home"
 runtime="$scratch/runtime"
-mkdir -p "$home" "$runtime"
+temporary="$scratch/tmp" # xvfb-run's and the program's temporary files
+mkdir -p "$home" "$runtime" "$temporary"
 chmod 700 "$runtime"
 
 # Starts `program` in the folder `cwd` under Xvfb and waits until the window
@@ -88,9 +94,9 @@ chmod 700 "$runtime"
 start_and_wait() {
     local program=$1 cwd=$2 data=$3 log=$4
     rm -f "$scratch/pid"
-    (cd "$cwd" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u QT_QPA_PLATFORM HOME="$home" \
-        XDG_RUNTIME_DIR="$runtime" \
-        xvfb-run -a -s "-screen 0 1280x1024x24" \
+    # shellcheck disable=SC2016 # $$ is the pid of the shell that becomes the program
+    (cd "$cwd" && exec setsid env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u QT_QPA_PLATFORM \
+        HOME="$home" XDG_RUNTIME_DIR="$runtime" TMPDIR="$temporary" xvfb-run -a -s "-screen 0 1280x1024x24" \
         sh -c 'echo $$ >"$0"; exec "$1"' "$scratch/pid" "$program") >"$log" 2>&1 &
     runner=$!
     local up=""
@@ -109,7 +115,7 @@ start_and_wait() {
     if [ -z "$up" ] || [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
         cat "$log"
         [ -z "$up" ] && fail "$program did not make HeadM and WKData in $data" \
-            "(started in $cwd, which holds: $(ls -A "$cwd" | tr '\n' ' '))"
+            "(started in $cwd, which holds: $(find "$cwd" -mindepth 1 -maxdepth 1 -printf '%f '))"
         fail "$program ended by itself after start-up"
     fi
     kill "$pid"
@@ -125,12 +131,13 @@ start_and_wait "$build_program" "$scratch/run" "$scratch/run" "$scratch/build-tr
 # The installed program works in the user's data folder, created on first start.
 mkdir -p "$scratch/desk"
 start_and_wait "$root/usr/bin/marubo" "$scratch/desk" "$home/.local/share/marubo" "$scratch/installed.log"
-left=$(ls -A "$scratch/desk")
+left=$(find "$scratch/desk" -mindepth 1 -maxdepth 1 -printf '%f ')
 [ -z "$left" ] || fail "the installed program wrote into the folder it was started from: $left"
-for entry in $(ls -A "$home"); do
-    case "$entry" in
+for entry in "$home"/* "$home"/.[!.]*; do
+    [ -e "$entry" ] || continue
+    case "$(basename "$entry")" in
     .local | .cache | .config) ;;
-    *) fail "the installed program wrote $entry into the home folder's root" ;;
+    *) fail "the installed program wrote $(basename "$entry") into the home folder's root" ;;
     esac
 done
 echo "installed $(basename "$deb") into a scratch root; the program started in $home/.local/share/marubo"
