@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "support/TestFolder.h"
 
 #include "app/versionup/DownloadFile.h"
 #include "app/versionup/VersionUp.h"
@@ -8,9 +9,11 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace marubo;
 using marubo::test::LoopbackServer;
+using marubo::test::ReadOnlyGuard;
 using Answer = LoopbackServer::Answer;
 using Script = LoopbackServer::Script;
 
@@ -147,7 +150,8 @@ private slots:
     void failedStartKeepsWindowOpen();
     void refusedAddressMakesNoRequest_data();
     void refusedAddressMakesNoRequest();
-    void missingProgramFolder();
+    void unusableProgramFolder_data();
+    void unusableProgramFolder();
 
 private:
     std::unique_ptr<LoopbackServer> server_;
@@ -374,16 +378,38 @@ void TestVersionUp::refusedAddressMakesNoRequest() {
     QCOMPARE(run.programFolderEntries(), QStringList());
 }
 
-void TestVersionUp::missingProgramFolder() {
+void TestVersionUp::unusableProgramFolder_data() {
+    QTest::addColumn<bool>("missing"); // else there but read-only, as an installed program's
+
+    QTest::newRow("missing") << true;
+    QTest::newRow("read-only") << false;
+}
+
+void TestVersionUp::unusableProgramFolder() {
+    QFETCH(bool, missing);
     VersionUpRun run(server_->address(kUpdaterName));
-    run.settings.programFolder = QDir(run.programFolder).filePath(QStringLiteral("missing"));
+    std::optional<ReadOnlyGuard> guard;
+    if (missing) {
+        run.settings.programFolder = QDir(run.programFolder).filePath(QStringLiteral("missing"));
+    } else {
+        guard.emplace(run.programFolder);
+        if (!guard->active())
+            QSKIP("This platform cannot make a folder read-only.");
+    }
     server_->setScript(answering(Answer::Body, run.recordingUpdater()));
+    const int before = server_->connections();
 
     run.run();
 
     QCOMPARE(run.window.messages, QStringList{kFailed});
+    QCOMPARE(run.window.busy, (QList<bool>{true, false}));
     QCOMPARE(run.window.closes, 0);
-    QVERIFY(!QFileInfo::exists(run.settings.programFolder));
+    // Nothing is fetched that could not be kept.
+    QCOMPARE(server_->connections(), before);
+    if (missing)
+        QVERIFY(!QFileInfo::exists(run.settings.programFolder));
+    else
+        QCOMPARE(run.programFolderEntries(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestVersionUp)
