@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "util/UserError.h"
 
-#include <exception>
+#include <QString>
 
 namespace marubo {
 
@@ -18,14 +18,9 @@ namespace marubo {
 enum class StartPlace { CurrentFolder, UserDataFolder };
 
 // The start-up directory could not be made or entered; message() is for the user.
-class StartFolderError : public std::exception {
+class StartFolderError : public UserError {
 public:
-    explicit StartFolderError(QString message) : message_(std::move(message)) {}
-    const char* what() const noexcept override { return "start folder"; }
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using UserError::UserError;
 };
 
 // CurrentFolder exactly when `programFolder` is `buildFolder` (symbolic links
