@@ -21,22 +21,22 @@ bool FileConnection::inTransaction() const {
     return sqlite3_get_autocommit(db_.handle()) == 0;
 }
 
-void FileConnection::begin() {
+void FileConnection::requireNoTransaction() const {
     if (inTransaction())
         throw EngineError(
             EngineError::Kind::State,
             QStringLiteral("フォルダ「%1」のトランザクションはすでに開始されています。")
                 .arg(QDir::toNativeSeparators(folder_)));
+}
+
+void FileConnection::begin() {
+    requireNoTransaction();
     // Take the write lock now, so that a busy folder is reported before any change.
     db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void FileConnection::beginRead() {
-    if (inTransaction())
-        throw EngineError(
-            EngineError::Kind::State,
-            QStringLiteral("フォルダ「%1」のトランザクションはすでに開始されています。")
-                .arg(QDir::toNativeSeparators(folder_)));
+    requireNoTransaction();
     db_.exec(QStringLiteral("BEGIN DEFERRED"));
     try {
         // The first read takes the shared lock that fixes the snapshot.

@@ -33,6 +33,8 @@ public:
     void rollback();
 
 private:
+    void requireNoTransaction() const;
+
     QString folder_;
     SqliteDb db_;
     quint64 epoch_ = 1;
