@@ -2,6 +2,7 @@
 
 #include "ALevelWriter.h"
 #include "LinesNotCarried.h"
+#include "Reconciliation.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@ struct DepartmentResult {
     QString reason; // why the run stopped here, as the person was told
     WriteResult written;
     LinesNotCarried notCarried;
+    Reconciliation reconciliation;
 };
 
 } // namespace marubo

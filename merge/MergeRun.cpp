@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace marubo {
 
@@ -33,8 +34,12 @@ QString departmentName(const DepartmentResult& department) {
 
 } // namespace
 
-MergeRun::MergeRun(TDM& dm, store::Table& departments, MergeUi& ui)
-    : dm_(dm), departments_(departments), ui_(ui) {}
+MergeRun::MergeRun(TDM& dm, store::Table& departments, MergeUi& ui, Options options)
+    : dm_(dm), departments_(departments), ui_(ui), options_(options) {}
+
+QString MergeRun::startFolderOf(const QString& workFolder) {
+    return QFileInfo(QDir::cleanPath(QDir(workFolder).absolutePath())).absolutePath();
+}
 
 QString MergeRun::confirmationText() {
     return QStringLiteral("B階層のデータをA階層のデータフォルダに集計します");
@@ -49,6 +54,7 @@ qsizetype MergeRun::missingFolders() const {
 MergeRun::Outcome MergeRun::run() {
     results_.clear();
     total_ = 0;
+    record_.reset();
     const qsizetype count = departments_.recordCount();
     if (count == 0) {
         ui_.showMessage(kNoDepartments);
@@ -64,6 +70,19 @@ MergeRun::Outcome MergeRun::run() {
     }
     if (!ui_.confirm(confirmationText()))
         return Outcome::Declined;
+    if (options_.recorded) {
+        RunHistory history(startFolderOf(dm_.Database3.directory()));
+        try {
+            record_ = history.begin(RunRecord::Kind::Merge, dm_.Database1.directory(),
+                                    bLevelFolders(), dm_.Session1.busyTimeout());
+        } catch (const UserError& error) {
+            ui_.showMessage(error.message());
+            return Outcome::Stopped;
+        }
+    }
+    // The record says how the run ended, also when an error ends it.
+    QString recordedOutcome = RunRecord::failed();
+    const auto endRecord = qScopeGuard([&] { finishRecord(recordedOutcome); });
     departments_.first();
     for (qsizetype i = 0; i < count; ++i) {
         ui_.progress(i, count - 1);
@@ -73,6 +92,7 @@ MergeRun::Outcome MergeRun::run() {
         } catch (const MergeStop& stop) {
             result.outcome = DepartmentResult::Outcome::Stopped;
             result.reason = stop.message();
+            recordedOutcome = RunRecord::stopped();
             ui_.showMessage(stop.message());
             return Outcome::Stopped;
         } catch (const UserError& error) {
@@ -83,8 +103,38 @@ MergeRun::Outcome MergeRun::run() {
         departments_.next();
     }
     departments_.first();
+    recordedOutcome = RunRecord::completed();
     ui_.showMessage(completionText());
     return Outcome::Completed;
+}
+
+QStringList MergeRun::bLevelFolders() {
+    QStringList folders;
+    for (departments_.first(); !departments_.eof(); departments_.next()) {
+        const QString path = departments_.fieldByName(QStringLiteral("Path")).asString();
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            folders << path;
+    }
+    departments_.first();
+    return folders;
+}
+
+void MergeRun::finishRecord(const QString& outcome) {
+    if (!record_)
+        return;
+    QStringList merged;
+    for (const DepartmentResult& result : results_)
+        if (result.outcome == DepartmentResult::Outcome::Merged)
+            merged << QStringLiteral("%1 %2").arg(result.number).arg(result.name);
+    // A record that cannot be completed must not hide how the run ended.
+    try {
+        writeReportTable(report(), record_->folder);
+        RunHistory history(startFolderOf(dm_.Database3.directory()));
+        history.finish(*record_, outcome, merged);
+        if (outcome == RunRecord::completed())
+            history.prune();
+    } catch (const std::exception&) {
+    }
 }
 
 QString MergeRun::completionText() const {
@@ -169,6 +219,8 @@ void MergeRun::oneDepartment(qsizetype index, DepartmentResult& result) {
     buildWorkData(department, result);
     result.written = writeDepartment(dm_.Database1, dm_.Database3, result.number);
     total_ += result.written.appended;
+    readCarriedLines(dm_.Database3, result.reconciliation);
+    readWrittenSums(dm_.Database1, result.number, result.reconciliation);
     result.outcome = DepartmentResult::Outcome::Merged;
 }
 
@@ -211,6 +263,7 @@ void MergeRun::buildWorkData(DepartmentInput& department, DepartmentResult& resu
     buildAccountTotals(department);
     result.notCarried =
         countLinesNotCarried(department.bLevel, department.subDepartments, tally.keptCommonLines);
+    readSourceSums(department.bLevel, department.subDepartments, result.reconciliation);
     transaction.commit();
 }
 

@@ -4,9 +4,12 @@
 #include "DepartmentList.h"
 #include "DepartmentResult.h"
 #include "MergeUi.h"
+#include "RunHistory.h"
+#include "RunReport.h"
 #include "store/DataModule.h"
 
 #include <QList>
+#include <optional>
 
 namespace marubo {
 
@@ -19,10 +22,20 @@ namespace marubo {
 // whole or not at all. A department whose selection is cancelled is skipped.
 // Checks that find data the run cannot merge correctly stop it at the
 // department concerned, with a message, before anything of it is written.
+//
+// Before it writes anything, a run saves what it may change as a record of its
+// own beside the work folder (see RunHistory), and keeps its report there; a
+// run on copies (a dry run) keeps no record.
 class MergeRun {
 public:
+    struct Options {
+        bool recorded = true; // save what the run may change, and keep its record
+    };
+
     // `departments` is the A level's department list (BUMON, code > 0), open.
-    MergeRun(TDM& dm, store::Table& departments, MergeUi& ui);
+    MergeRun(TDM& dm, store::Table& departments, MergeUi& ui, Options options);
+    MergeRun(TDM& dm, store::Table& departments, MergeUi& ui)
+        : MergeRun(dm, departments, ui, Options{}) {}
 
     enum class Outcome {
         Completed, // the completion message was shown
@@ -38,11 +51,20 @@ public:
     const QList<DepartmentResult>& results() const { return results_; }
     // Departments the last run skipped because their folder does not exist.
     qsizetype missingFolders() const;
+    // The reconciliation report of the last run.
+    RunReport report() const { return RunReport::of(results_); }
+    // The record of the last run, when it got as far as saving one.
+    const std::optional<RunRecord>& record() const { return record_; }
+
+    // The start-up directory of a work folder: where its records are kept.
+    static QString startFolderOf(const QString& workFolder);
 
     static QString confirmationText();
 
 private:
     QString problemBeforeRun();
+    QStringList bLevelFolders();
+    void finishRecord(const QString& outcome);
     void oneDepartment(qsizetype index, DepartmentResult& result);
     void checkCountedOnce(const DepartmentResult& department);
     void buildWorkData(DepartmentInput& department, DepartmentResult& result);
@@ -51,8 +73,10 @@ private:
     TDM& dm_;
     store::Table& departments_;
     MergeUi& ui_;
+    Options options_;
     qint64 total_ = 0;
     QList<DepartmentResult> results_;
+    std::optional<RunRecord> record_;
 };
 
 } // namespace marubo
