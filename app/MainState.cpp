@@ -46,7 +46,11 @@ QString MainState::workFolder() const {
 }
 
 void MainState::FormCreate() {
-    StartDir = QDir::toNativeSeparators(QDir::currentPath());
+    FormCreateIn(QDir::currentPath());
+}
+
+void MainState::FormCreateIn(const QString& startDir) {
+    StartDir = QDir::toNativeSeparators(QDir(startDir).absolutePath());
     MakeDirPath(workFolder());
     dm.Database3.close();
     dm.Database3.setDirectory(workFolder());

@@ -27,8 +27,11 @@ public:
     QString StartDir;        // the current directory when the window was created
     bool BumonReady = false; // the department list is open and on its first row
 
-    // Remembers the start-up directory and makes and points at the work folder.
+    // Remembers the start-up directory (the current one) and makes and points
+    // at the work folder.
     void FormCreate();
+    // The same with another start-up directory.
+    void FormCreateIn(const QString& startDir);
     // The remembered A-level path, with a trailing separator; creates HeadM
     // first when it is missing. Engine errors propagate.
     QString rememberedPath();

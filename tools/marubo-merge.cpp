@@ -1,29 +1,41 @@
-// marubo-merge [--workdir DIR] A_FOLDER
+// marubo-merge [--workdir DIR] [--dry-run] [--report FILE] A_FOLDER
+// marubo-merge [--workdir DIR] --history | --restore N
 // The merge run without a window: opens the A level as the main window does at
 // start-up, then merges every department, choosing the sub-departments from
-// the marks stored in each B level.
+// the marks stored in each B level. It also lists the runs recorded in the
+// start-up directory and puts a run's saved state back.
 
 #include "app/MainState.h"
+#include "merge/DryRunCopies.h"
 #include "merge/MergeRun.h"
+#include "merge/RunHistory.h"
 #include "select/BumonSelection.h"
+#include "store/DataSetFile.h"
 #include "util/Abort.h"
 #include "util/UserError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
+#include <functional>
 
 using namespace marubo;
 
 namespace {
+
+constexpr int kBusyTimeoutMs = 3000;
 
 // Every message goes to standard output, one per line, progress to standard error.
 class BatchAnswers : public MainPrompts, public MergeUi {
 public:
     explicit BatchAnswers(TDM& dm) : selection_(dm) {}
 
-    void showMessage(const QString& text) override { out_ << text << Qt::endl; }
+    // Texts are passed through this first (a dry run names the user's folders).
+    std::function<QString(const QString&)> wording = [](const QString& text) { return text; };
+
+    void showMessage(const QString& text) override { out_ << wording(text) << Qt::endl; }
     bool confirm(const QString&) override { return true; }
     bool selectSubDepartments() override {
         // As the dialog's run button: clear, then recompute from the stored marks.
@@ -43,27 +55,37 @@ private:
 };
 
 const QString kUsage = QStringLiteral(
-    "使い方: marubo-merge [--workdir DIR] A_FOLDER\n"
+    "使い方: marubo-merge [--workdir DIR] [--dry-run] [--report FILE] A_FOLDER\n"
+    "        marubo-merge [--workdir DIR] --history\n"
+    "        marubo-merge [--workdir DIR] --restore N\n"
     "\n"
     "B階層のデータをA階層のデータフォルダに集計します（画面なし）。\n"
     "起動時のメイン画面と同じようにA階層のフォルダを確かめて開き、部門の一覧にある\n"
     "すべての部門を、各B階層に保存された「集計対象=1」の指定どおりに集計します。\n"
     "メッセージは標準出力に一行ずつ、進み具合は標準エラーに出します。\n"
+    "部門ごとに、A階層に載らなかった明細があれば、その行数を理由別に一行で出します。\n"
+    "集計の前に、A階層と各B階層の部門の表を起動フォルダの Backup に保存し、\n"
+    "実行の記録と集計報告を残します（新しい 20 回分）。\n"
     "\n"
     "引数:\n"
     "  A_FOLDER       A階層のデータフォルダ\n"
     "\n"
     "オプション:\n"
-    "  --workdir DIR  作業用フォルダ WKData と設定 HeadM を置く起動フォルダ（既定: "
-    "現在のフォルダ）\n"
+    "  --workdir DIR  作業用フォルダ WKData、設定 HeadM、記録 Backup を置く起動フォルダ\n"
+    "                 （既定: 現在のフォルダ）\n"
+    "  --dry-run      試算: A階層とB階層の写しで集計し、集計報告を出します。\n"
+    "                 元のファイルは何も変更しません。\n"
+    "  --report FILE  集計報告を CSV ファイル（UTF-8、カンマ区切り）に書きます。\n"
+    "  --history      記録された実行を新しい順に一行ずつ出します（タブ区切り: 回、開始日時、\n"
+    "                 A階層、結果、併合した部門）。\n"
+    "  --restore N    N 回目の実行の前の状態に、A階層と各B階層の部門の表を戻します。\n"
+    "                 戻す前の状態も新しい記録として保存します。\n"
     "  -h, --help     この説明を表示します。\n"
     "\n"
-    "部門ごとに、A階層に載らなかった明細があれば、その行数を理由別に一行で出します。\n"
-    "\n"
     "終了コード:\n"
-    "  0  フォルダの指定がある部門をすべて集計した\n"
+    "  0  フォルダの指定がある部門をすべて集計した（--history、--restore: できた）\n"
     "  1  A階層のフォルダが受け付けられないか、別の集計処理が実行中か、\n"
-    "     集計処理が途中で止まった\n"
+    "     集計処理が途中で止まった（--restore: 戻せなかった。何も変更していない）\n"
     "  2  データベースのエラーか、引数の誤り\n"
     "  3  集計処理は完了したが、フォルダが見つからない部門を集計しなかった\n");
 
@@ -79,6 +101,108 @@ void reportLinesNotCarried(const MergeRun& run, QTextStream& out) {
                 << Qt::endl;
 }
 
+int listHistory(const QString& startDir) {
+    QTextStream out(stdout);
+    for (const RunRecord& record : RunHistory(startDir).records())
+        out << QStringList{QString::number(record.number), record.started.toString(Qt::ISODate),
+                           QDir::toNativeSeparators(record.aLevel), record.outcomeText(),
+                           record.merged.join(QStringLiteral("、"))}
+                   .join(u'\t')
+            << Qt::endl;
+    return 0;
+}
+
+int restore(const QString& startDir, const QString& numberText) {
+    bool isNumber = false;
+    const int number = numberText.toInt(&isNumber);
+    if (!isNumber || number <= 0) {
+        QTextStream(stderr) << QStringLiteral("--restore には実行の回数を指定してください。")
+                            << Qt::endl;
+        return 2;
+    }
+    RunHistory history(startDir);
+    try {
+        const RunRecord undo = restoreRun(
+            history, number, QDir(startDir).filePath(QStringLiteral("WKData")), kBusyTimeoutMs);
+        QTextStream(stdout) << QStringLiteral("%1 回目の実行の前の状態に戻しました"
+                                              "（この操作は %2 回目として記録しました）。")
+                                   .arg(number)
+                                   .arg(undo.number)
+                            << Qt::endl;
+        return 0;
+    } catch (const UserError& error) {
+        QTextStream(stdout) << error.message() << Qt::endl;
+        return 1;
+    }
+}
+
+// The report as lines of text, TAB-separated, its titles first.
+void printReport(const RunReport& report, QTextStream& out) {
+    out << report.columns.join(u'\t') << Qt::endl;
+    for (const QVariantList& row : report.rows) {
+        QStringList values;
+        for (const QVariant& value : row)
+            values << value.toString();
+        out << values.join(u'\t') << Qt::endl;
+    }
+}
+
+// The merge, on the user's A level or, for a dry run, on copies of it and of
+// its B levels. Returns the exit status.
+int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
+    QTextStream err(stderr);
+    std::optional<DryRunCopies> copies;
+    if (dryRun) {
+        if (!QFileInfo::exists(store::tablesFilePath(aLevel))) {
+            QTextStream(stdout) << QStringLiteral("指定した保存先は、この会計のデータディレクトリ"
+                                                  "ではありませんのでご確認ください。")
+                                << Qt::endl;
+            return 1;
+        }
+        try {
+            copies.emplace(aLevel, QDir::currentPath(), kBusyTimeoutMs);
+        } catch (const UserError& error) {
+            QTextStream(stdout) << error.message() << Qt::endl;
+            return 1;
+        }
+    }
+    TDM dm;
+    BatchAnswers answers(dm);
+    if (copies)
+        answers.wording = [&copies](const QString& text) { return copies->inOriginalTerms(text); };
+    MainState state(dm, answers);
+    if (copies)
+        state.FormCreateIn(copies->startFolder());
+    else
+        state.FormCreate();
+    state.rememberedPath();
+    try {
+        state.init(copies ? copies->aLevel() : aLevel);
+    } catch (const Abort&) {
+        return 1;
+    }
+    state.prepareWorkFolder();
+    MergeRun run(dm, state.Bumon, answers, MergeRun::Options{.recorded = !dryRun});
+    const MergeRun::Outcome outcome = run.run();
+    state.FormClose();
+    QTextStream out(stdout);
+    reportLinesNotCarried(run, out);
+    RunReport report = run.report();
+    if (copies) {
+        for (QVariantList& row : report.rows)
+            for (QVariant& value : row)
+                if (value.typeId() == QMetaType::QString)
+                    value = copies->inOriginalTerms(value.toString());
+        out << QStringLiteral("試算: A階層とB階層のファイルは変更していません。") << Qt::endl;
+        printReport(report, out);
+    }
+    if (!reportFile.isEmpty() && !run.results().isEmpty())
+        writeReportCsv(report, reportFile);
+    if (outcome != MergeRun::Outcome::Completed)
+        return 1;
+    return run.missingFolders() > 0 ? 3 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -89,8 +213,12 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption workDir(QStringLiteral("workdir"), QString(), QStringLiteral("DIR"));
-    parser.addOption(help);
-    parser.addOption(workDir);
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption reportFile(QStringLiteral("report"), QString(),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption history(QStringLiteral("history"));
+    const QCommandLineOption restoreRun(QStringLiteral("restore"), QString(), QStringLiteral("N"));
+    parser.addOptions({help, workDir, dryRun, reportFile, history, restoreRun});
     if (!parser.parse(app.arguments())) {
         err << parser.errorText() << Qt::endl << Qt::endl << kUsage;
         return 2;
@@ -99,13 +227,25 @@ int main(int argc, char* argv[]) {
         QTextStream(stdout) << kUsage;
         return 0;
     }
-    if (parser.positionalArguments().size() != 1) {
-        err << QStringLiteral("A階層のデータフォルダを一つ指定してください。") << Qt::endl
+    const bool records = parser.isSet(history) || parser.isSet(restoreRun);
+    if (records
+            ? !parser.positionalArguments().isEmpty() || parser.isSet(dryRun) ||
+                  parser.isSet(reportFile) || (parser.isSet(history) && parser.isSet(restoreRun))
+            : parser.positionalArguments().size() != 1) {
+        err << (records
+                    ? QStringLiteral("--history と --restore は、ほかの指定と一緒には使えません。")
+                    : QStringLiteral("A階層のデータフォルダを一つ指定してください。"))
+            << Qt::endl
             << Qt::endl
             << kUsage;
         return 2;
     }
-    const QString aLevel = QDir(parser.positionalArguments().first()).absolutePath();
+    // Paths given relative to where the command was started.
+    const QString aLevel =
+        records ? QString() : QDir(parser.positionalArguments().first()).absolutePath();
+    const QString report = parser.isSet(reportFile)
+                               ? QFileInfo(parser.value(reportFile)).absoluteFilePath()
+                               : QString();
     if (parser.isSet(workDir) && !QDir::setCurrent(parser.value(workDir))) {
         err << QStringLiteral("起動フォルダ「%1」がありません。").arg(parser.value(workDir))
             << Qt::endl;
@@ -113,25 +253,11 @@ int main(int argc, char* argv[]) {
     }
 
     try {
-        TDM dm;
-        BatchAnswers answers(dm);
-        MainState state(dm, answers);
-        state.FormCreate();
-        state.rememberedPath();
-        try {
-            state.init(aLevel);
-        } catch (const Abort&) {
-            return 1;
-        }
-        state.prepareWorkFolder();
-        MergeRun run(dm, state.Bumon, answers);
-        const MergeRun::Outcome outcome = run.run();
-        state.FormClose();
-        QTextStream out(stdout);
-        reportLinesNotCarried(run, out);
-        if (outcome != MergeRun::Outcome::Completed)
-            return 1;
-        return run.missingFolders() > 0 ? 3 : 0;
+        if (parser.isSet(history))
+            return listHistory(QDir::currentPath());
+        if (parser.isSet(restoreRun))
+            return restore(QDir::currentPath(), parser.value(restoreRun));
+        return merge(aLevel, parser.isSet(dryRun), report);
     } catch (const Abort&) {
         err << QStringLiteral("集計処理は中断されました。") << Qt::endl;
     } catch (const std::exception& error) {

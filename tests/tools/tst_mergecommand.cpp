@@ -3,6 +3,8 @@
 #include "sample/SampleDataSets.h"
 #include "store/DataSetFile.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QLockFile>
 #include <QProcess>
 #include <QtTest>
@@ -30,6 +32,21 @@ Result mergeCommand(const QStringList& arguments) {
     return result;
 }
 
+// Every file below `folder` with a digest of its bytes.
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files << path + QLatin1Char(' ') +
+                     QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    }
+    files.sort();
+    return files;
+}
+
 void setPassWord(const QString& folder, const QString& passWord) {
     TestFolder::sql(folder, {QStringLiteral("UPDATE Head SET PassWord = '%1'").arg(passWord)});
 }
@@ -44,6 +61,8 @@ private Q_SLOTS:
     void stops_data();
     void stops();
     void argumentsAndHelp();
+    void dryRunChangesNoFile();
+    void historyAndRestore();
 };
 
 void TestMergeCommand::mergesTheSample() {
@@ -117,6 +136,63 @@ void TestMergeCommand::argumentsAndHelp() {
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.join(QLatin1Char('\n')).contains(QStringLiteral("A階層")));
     QVERIFY(help.out.join(QLatin1Char('\n')).contains(QStringLiteral("  3  ")));
+}
+
+void TestMergeCommand::dryRunChangesNoFile() {
+    TestFolder folder;
+    const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
+    const QString start = folder.sub(QStringLiteral("start"));
+    const QStringList before = filesBelow(folder.path());
+    const QString report =
+        QDir(folder.sub(QStringLiteral("out"))).filePath(QStringLiteral("試算.csv"));
+    const Result result =
+        mergeCommand({QStringLiteral("--workdir"), start, QStringLiteral("--dry-run"),
+                      QStringLiteral("--report"), report, sample.aLevel});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.first().startsWith(QStringLiteral("集計処理が完了しました。")));
+    QVERIFY(
+        result.out.contains(QStringLiteral("試算: A階層とB階層のファイルは変更していません。")));
+    // The report names the user's folders, not the copies.
+    QVERIFY2(result.out.join(u'\n').contains(QDir::toNativeSeparators(sample.bLevels.first())),
+             qPrintable(result.out.join(u'\n')));
+    QVERIFY(!result.out.join(u'\n').contains(QStringLiteral("marubo-dry-run-")));
+    QFile written(report);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith("\xEF\xBB\xBF部門番号,部門名,フォルダ,結果,"));
+    written.close();
+    QVERIFY(QFile::remove(report));
+    QCOMPARE(filesBelow(folder.path()), before); // not a byte changed, nothing added
+}
+
+void TestMergeCommand::historyAndRestore() {
+    TestFolder folder;
+    const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
+    const QString start = folder.sub(QStringLiteral("start"));
+    const QStringList workdir{QStringLiteral("--workdir"), start};
+    QCOMPARE(mergeCommand(workdir + QStringList{sample.aLevel}).exitCode, 0);
+    QCOMPARE(mergeCommand(workdir + QStringList{sample.aLevel}).exitCode, 0);
+    const Result history = mergeCommand(workdir + QStringList{QStringLiteral("--history")});
+    QCOMPARE(history.exitCode, 0);
+    QCOMPARE(history.out.size(), 2);
+    const QStringList newest = history.out.first().split(u'\t');
+    QCOMPARE(newest.size(), 5);
+    QCOMPARE(newest[0], QStringLiteral("2"));
+    QVERIFY(QDateTime::fromString(newest[1], Qt::ISODate).isValid());
+    QCOMPARE(QDir::cleanPath(newest[2]), QDir::cleanPath(sample.aLevel));
+    QCOMPARE(newest[3], QStringLiteral("完了"));
+    QVERIFY(newest[4].contains(QStringLiteral("さくら園")));
+    QVERIFY(history.out.last().startsWith(QStringLiteral("1\t")));
+
+    const Result restored = mergeCommand(workdir + QStringList{QStringLiteral("--restore"), "2"});
+    QCOMPARE(restored.exitCode, 0);
+    QVERIFY(restored.out.first().contains(QStringLiteral("3 回目として記録しました")));
+    const Result unknown = mergeCommand(workdir + QStringList{QStringLiteral("--restore"), "99"});
+    QCOMPARE(unknown.exitCode, 1);
+    QCOMPARE(unknown.out, QStringList{"99 回目の実行の記録はありません。"});
+    QCOMPARE(mergeCommand(workdir + QStringList{QStringLiteral("--restore"), "x"}).exitCode, 2);
+    QCOMPARE(
+        mergeCommand(workdir + QStringList{QStringLiteral("--history"), sample.aLevel}).exitCode,
+        2);
 }
 
 QTEST_GUILESS_MAIN(TestMergeCommand)
