@@ -3,6 +3,7 @@
 #include "controls/DataSetModel.h"
 #include "controls/LibXGrid.h"
 #include "controls/UiFont.h"
+#include "merge/DryRunCopies.h"
 #include "util/Abort.h"
 #include "util/UserError.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -39,6 +41,11 @@ const QString kWarning = QStringLiteral("必ずバックアップを\n取って�
 const QString kRun = QStringLiteral("実　　　行");
 const QString kClose = QStringLiteral("閉じる(&C)");
 const QString kVersionUp = QStringLiteral("バージョンアップ");
+const QString kTrial = QStringLiteral("試　　算");
+const QString kUndo = QStringLiteral("元に戻す…");
+const QString kTrialNote = QStringLiteral("【試算】A階層とB階層の写しで集計します。"
+                                          "元のデータは変更しません。\n");
+constexpr int kBusyTimeoutMs = 3000;
 
 const QColor kRed(255, 0, 0);
 const QColor kGaugeBar(128, 255, 128);
@@ -174,6 +181,10 @@ void TMain::buildControls() {
     BitBtn1 = button(this, kClose, {888, 320, 150, 41});
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    BtnTrial = button(this, kTrial, {888, 376, 150, 41});
+    connect(BtnTrial, &QPushButton::clicked, this, &TMain::BtnTrialClick);
+    BtnUndo = button(this, kUndo, {888, 432, 150, 41});
+    connect(BtnUndo, &QPushButton::clicked, this, &TMain::BtnUndoClick);
     BtnUP = button(this, kVersionUp, {885, 596, 153, 34});
     connect(BtnUP, &QPushButton::clicked, this, &TMain::BtnUPClick);
 
@@ -312,17 +323,152 @@ void TMain::Button1Click() {
     setRunning(true);
     guarded([this] {
         MergeRun run(state.dm, state.Bumon, *this);
+        // The report is shown whatever ended the run, once it reached a department.
+        const auto report = qScopeGuard([&] {
+            if (!run.results().isEmpty())
+                showReport(run.report(),
+                           run.record()
+                               ? QStringLiteral("集計報告（%1 回目）").arg(run.record()->number)
+                               : QStringLiteral("集計報告"));
+        });
         run.run();
     });
     setRunning(false);
+}
+
+namespace {
+
+// A dry run's person: the window's message boxes, gauge and a selection
+// dialog of the dry run's own; every text names the user's folders, not the
+// copies.
+class TrialAnswers : public MainPrompts, public MergeUi {
+public:
+    TrialAnswers(QWidget& window, MessageBoxes& boxes, MergeUi& windowUi,
+                 const DryRunCopies& copies)
+        : window_(window), boxes_(boxes), windowUi_(windowUi), copies_(copies) {}
+    Tmarubou* dialog = nullptr;
+
+    void showMessage(const QString& text) override {
+        boxes_.showMessage(&window_, copies_.inOriginalTerms(text));
+    }
+    bool confirm(const QString& text) override {
+        return boxes_.askYesNo(&window_, kTrialNote + text, MessageBoxes::Icon::Warning);
+    }
+    bool selectSubDepartments() override { return dialog->exec() == QDialog::Accepted; }
+    void progress(qsizetype position, qsizetype maximum) override {
+        windowUi_.progress(position, maximum);
+    }
+    void processEvents() override { windowUi_.processEvents(); }
+
+private:
+    QWidget& window_;
+    MessageBoxes& boxes_;
+    MergeUi& windowUi_;
+    const DryRunCopies& copies_;
+};
+
+} // namespace
+
+void TMain::BtnTrialClick() {
+    if (running_ || !pathBoxSettled())
+        return;
+    if (!LibXGrid1->commitPendingEdit())
+        return;
+    if (!guarded([this] { state.Bumon.checkBrowseMode(); }))
+        return;
+    setRunning(true);
+    guarded([this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor); // copying takes a moment
+        std::optional<DryRunCopies> copies;
+        {
+            const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            copies.emplace(state.dm.Database1.directory(), state.StartDir, kBusyTimeoutMs);
+        }
+        TDM trialDm;
+        TrialAnswers answers(*this, *boxes_, *this, *copies);
+        MainState trial(trialDm, answers);
+        trial.FormCreateIn(copies->startFolder());
+        trial.rememberedPath();
+        trial.init(copies->aLevel());
+        trial.prepareWorkFolder();
+        Tmarubou dialog(trialDm, *boxes_, this);
+        answers.dialog = &dialog;
+        trialDialog_ = &dialog;
+        const auto forgetDialog = qScopeGuard([this] { trialDialog_ = nullptr; });
+        MergeRun run(trialDm, trial.Bumon, answers, MergeRun::Options{.recorded = false});
+        const auto report = qScopeGuard([&] {
+            if (run.results().isEmpty())
+                return;
+            RunReport shown = run.report();
+            for (QVariantList& row : shown.rows)
+                for (QVariant& value : row)
+                    if (value.typeId() == QMetaType::QString)
+                        value = copies->inOriginalTerms(value.toString());
+            showReport(shown, QStringLiteral("試算の集計報告（元のデータは変更していません）"));
+        });
+        run.run();
+        trial.FormClose();
+    });
+    setRunning(false);
+}
+
+void TMain::BtnUndoClick() {
+    if (running_ || !pathBoxSettled())
+        return;
+    HistoryWindow history(state.StartDir, this);
+    history.restore = [this](int number) { restoreRun(number); };
+    history.showReport = [this](int number) {
+        guarded([&] {
+            if (const std::optional<RunRecord> record = RunHistory(state.StartDir).find(number))
+                showReport(readReportTable(record->folder),
+                           QStringLiteral("集計報告（%1 回目）").arg(number));
+        });
+    };
+    history.exec();
+}
+
+bool TMain::restoreRun(int number) {
+    if (running_)
+        return false;
+    if (!boxes_->askYesNo(this,
+                          QStringLiteral("%1 回目の実行の前の状態に戻します。\n"
+                                         "A階層のデータと、各B階層の部門の選択が、その時点の"
+                                         "内容になります（今の状態は新しい記録として保存します）。"
+                                         "\nよろしいですか？")
+                              .arg(number),
+                          MessageBoxes::Icon::Warning))
+        return false;
+    setRunning(true);
+    // The window lets go of the A level first; it opens it anew afterwards.
+    if (!LibXGrid1->commitPendingEdit())
+        LibXGrid1->discardPendingEdit();
+    state.FormClose();
+    state.dm.Session1.setActive(false);
+    const bool restored = guarded([&] {
+        RunHistory history(state.StartDir);
+        const RunRecord undo =
+            marubo::restoreRun(history, number, state.workFolder(), kBusyTimeoutMs);
+        boxes_->showMessage(this, QStringLiteral("%1 回目の実行の前の状態に戻しました"
+                                                 "（この操作は %2 回目として記録しました）。")
+                                      .arg(number)
+                                      .arg(undo.number));
+    });
+    guarded([this] { init(); });
+    setRunning(false);
+    return restored;
+}
+
+void TMain::showReport(const RunReport& report, const QString& title) {
+    reportWindow_ = std::make_unique<ReportWindow>(report, title, boxes_, this);
+    reportWindow_->show();
 }
 
 void TMain::setRunning(bool running) {
     // The run walks the department list and re-points the handles: nothing
     // else may start meanwhile. Disabled controls still repaint.
     running_ = running;
-    for (QWidget* control : std::initializer_list<QWidget*>{Edit1, Button2, Button3, LibXGrid1,
-                                                            Button1, BitBtn1, BtnUP})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Edit1, Button2, Button3, LibXGrid1, Button1, BitBtn1, BtnTrial, BtnUndo, BtnUP})
         control->setEnabled(!running);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "FolderBrowser.h"
+#include "HistoryWindow.h"
 #include "MainState.h"
+#include "ReportWindow.h"
 #include "app/versionup/VersionUp.h"
 #include "controls/MessageBoxes.h"
 #include "merge/Calc.h"
@@ -62,6 +64,8 @@ public:
     QLabel* Label5;                 // backup warning
     QPushButton* Button1;           // starts a merge run
     QPushButton* BitBtn1;           // closes the window
+    QPushButton* BtnTrial;          // a dry run: the merge on copies
+    QPushButton* BtnUndo;           // the recorded runs, to put one back
     QPushButton* BtnUP;             // starts the version-up
 
     // Event handlers.
@@ -75,6 +79,18 @@ public:
     void BtnUPClick();
     // The merge run. While it runs, every other action of the window is refused.
     void Button1Click();
+    // The same merge on copies of the A level and its B levels, with the
+    // selection dialogs as in a real run: no file of the user's changes.
+    void BtnTrialClick();
+    // The recorded runs; one can be put back.
+    void BtnUndoClick();
+    // Puts back the state saved before run `number`, after asking; then opens
+    // the A level anew. True when it was put back.
+    bool restoreRun(int number);
+    // The report of the last run or dry run, while its window is open.
+    ReportWindow* reportWindow() const { return reportWindow_.get(); }
+    // The selection dialog the run in progress shows (a dry run has its own).
+    Tmarubou* selectionDialog() const { return trialDialog_ ? trialDialog_ : marubou.get(); }
     bool running() const { return running_; }
     bool activated() const { return activated_; }
 
@@ -113,7 +129,11 @@ private:
     std::unique_ptr<FolderBrowser> ownBrowser_;
     MessageBoxes* boxes_;
     FolderBrowser* browser_;
+    void showReport(const RunReport& report, const QString& title);
+
     std::unique_ptr<controls::DataSetModel> bumonModel_; // destroyed before the list
+    std::unique_ptr<ReportWindow> reportWindow_;
+    Tmarubou* trialDialog_ = nullptr;
     QString validatedText_; // the path box's text at the last validation
     bool activated_ = false;
     bool running_ = false;

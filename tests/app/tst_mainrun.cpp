@@ -8,7 +8,10 @@
 #include "store/DataModule.h"
 #include "store/DataSetFile.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,12 +55,12 @@ struct WindowRun {
         QDir::setCurrent(before);
     }
 
-    // Presses 実　　　行 and answers every dialog the run shows.
-    void merge() {
+    // Presses 実　　　行 (or 試　　算) and answers every dialog the run shows.
+    void merge(bool trial = false) {
         QTimer answerer;
         answerer.setInterval(20);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
-            Tmarubou& dialog = *window->marubou;
+            Tmarubou& dialog = *window->selectionDialog();
             if (!dialog.isVisible() || !dialog.selection.BumonTB.isActive())
                 return;
             if (whileDialogOpen)
@@ -67,10 +70,33 @@ struct WindowRun {
                               Qt::LeftButton);
         });
         answerer.start();
-        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QTest::mouseClick(trial ? window->BtnTrial : window->Button1, Qt::LeftButton);
         answerer.stop();
     }
 };
+
+// Every file below `folder` with a digest of its bytes.
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        file.open(QIODevice::ReadOnly);
+        files << file.fileName() + QLatin1Char(' ') +
+                     QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    }
+    files.sort();
+    return files;
+}
+
+// The texts of one column of the report window's grid.
+QStringList reportColumn(const TMain& window, int column) {
+    QStringList texts;
+    const QAbstractItemModel* model = window.reportWindow()->grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, column).data().toString();
+    return texts;
+}
 
 // Every row of the A level's merged tables, as text.
 QStringList aLevel(const QString& folder) {
@@ -100,6 +126,9 @@ private Q_SLOTS:
     void changedPathBoxValidatedFirst();
     void pendingRowIsMergedToo();
     void refusedValueStopsTheRun();
+    void reportAfterTheRun();
+    void trialChangesNoFile();
+    void restoreFromTheWindow();
 };
 
 void TestMainRun::sameAsTheBatchCommand() {
@@ -139,14 +168,14 @@ void TestMainRun::actionsRefusedDuringARun() {
             return;
         for (QWidget* control : std::initializer_list<QWidget*>{
                  window.Edit1, window.Button2, window.Button3, window.LibXGrid1, window.Button1,
-                 window.BitBtn1, window.BtnUP})
+                 window.BitBtn1, window.BtnUP, window.BtnTrial, window.BtnUndo})
             seen << (control->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("refused"));
         seen << (window.close() ? QStringLiteral("closed") : QStringLiteral("stays open"));
         seen << (window.grab().isNull() ? QStringLiteral("no paint") : QStringLiteral("paints"));
     };
     run.merge();
     QCOMPARE(seen, (QStringList{"refused", "refused", "refused", "refused", "refused", "refused",
-                                "refused", "stays open", "paints"}));
+                                "refused", "refused", "refused", "stays open", "paints"}));
     QVERIFY(run.window->isVisible());
     QVERIFY(run.window->Button1->isEnabled()); // usable again after the run
 }
@@ -272,6 +301,67 @@ void TestMainRun::refusedValueStopsTheRun() {
     QVERIFY(run.boxes.questions.isEmpty());
     QCOMPARE(run.dialogs, 0);
     QVERIFY(test::rowsOf(run.sample.aLevel, "denpyou1", {"FlgT"}, "FlgT").isEmpty());
+}
+
+void TestMainRun::reportAfterTheRun() {
+    WindowRun run;
+    run.merge();
+    ReportWindow* report = run.window->reportWindow();
+    QVERIFY(report && report->isVisible());
+    QCOMPARE(report->windowTitle(), QStringLiteral("集計報告（1 回目）"));
+    QCOMPARE(reportColumn(*run.window, 3),
+             (QStringList{"スキップ（フォルダの指定がない）", "併合", "併合", "併合"}));
+}
+
+// 試　　算 merges copies: the same dialogs and report, and not a byte of the
+// user's files changed.
+void TestMainRun::trialChangesNoFile() {
+    WindowRun run;
+    const QStringList before = filesBelow(run.folder.path());
+    run.merge(true);
+    QCOMPARE(run.dialogs, 3);
+    QVERIFY(run.boxes.errors.isEmpty());
+    QCOMPARE(run.boxes.questions.size(), 1);
+    QVERIFY(run.boxes.questions.first().startsWith(QStringLiteral("【試算】")));
+    QVERIFY(run.boxes.messages.first().startsWith(QStringLiteral("集計処理が完了しました。")));
+    QCOMPARE(filesBelow(run.folder.path()), before);
+    QVERIFY(run.window->reportWindow()->windowTitle().startsWith(QStringLiteral("試算")));
+    QStringList originals;
+    for (const QString& b : run.sample.bLevels)
+        originals << QDir::toNativeSeparators(QDir::cleanPath(b)) + QDir::separator();
+    QCOMPARE(reportColumn(*run.window, 2).mid(1), originals);
+    QVERIFY(run.window->state.Bumon.isActive()); // the window's own A level is as it was
+}
+
+void TestMainRun::restoreFromTheWindow() {
+    WindowRun run;
+    run.merge();
+    const QStringList afterFirst = aLevel(run.sample.aLevel);
+    test::TestFolder::sql(run.sample.bLevels[0],
+                          {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
+    run.merge();
+    QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
+
+    HistoryWindow history(run.window->state.StartDir);
+    QCOMPARE(history.list->rowCount(), 2);
+    QCOMPARE(history.chosenRun(), 2);
+
+    run.boxes.messages.clear();
+    run.boxes.questions.clear();
+    QVERIFY(run.window->restoreRun(2));
+    QCOMPARE(run.boxes.questions.size(), 1); // asked first
+    QVERIFY(
+        run.boxes.messages.last().startsWith(QStringLiteral("2 回目の実行の前の状態に戻しました")));
+    QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
+    QVERIFY(run.window->state.Bumon.isActive()); // opened anew
+    QCOMPARE(run.window->state.Bumon.recordCount(), 4);
+    QVERIFY(run.window->Button1->isEnabled());
+    history.reload();
+    QCOMPARE(history.list->rowCount(), 3);
+
+    run.boxes.answer = false; // a no changes nothing
+    QVERIFY(!run.window->restoreRun(1));
+    QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
 }
 
 QTEST_MAIN(TestMainRun)
