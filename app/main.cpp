@@ -4,12 +4,14 @@
 #include "MainWindow.h"
 #include "controls/UiFont.h"
 #include "store/DataModule.h"
+#include "util/QtTranslations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marubo"));
+    marubo::installQtTranslations(app); // the toolkit's dialogs and menus in Japanese
     QApplication::setFont(marubo::uiFont(12));
 
     marubo::TDM dm;           // runs DataModuleCreate

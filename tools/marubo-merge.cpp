@@ -8,6 +8,7 @@
 #include "select/BumonSelection.h"
 #include "store/EngineError.h"
 #include "util/Abort.h"
+#include "util/QtTranslations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,6 +69,7 @@ const QString kUsage =
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marubo-merge"));
+    installQtTranslations(app);
     QTextStream err(stderr);
 
     QCommandLineParser parser;
