@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace marubo::sheet {
+namespace marubo::controls {
 
 ProgressWindow::ProgressWindow(const QString& caption, const QString& label,
                                std::function<void()> cancel)
@@ -46,4 +46,4 @@ void releaseContainer(QWidget* container) {
     }
 }
 
-} // namespace marubo::sheet
+} // namespace marubo::controls

@@ -7,7 +7,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace marubo::sheet {
+namespace marubo::controls {
 
 // The small progress window of the grids' long operations: 200 × 110,
 // centred on the screen, always on top, without border icons and owned by no
@@ -39,4 +39,4 @@ private:
 // front; a window never shown (the command line) stays hidden.
 void releaseContainer(QWidget* container);
 
-} // namespace marubo::sheet
+} // namespace marubo::controls
