@@ -3,6 +3,7 @@
 #include "ExchangeError.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace marubo::exchange {
 
@@ -163,6 +164,12 @@ QList<QStringList> parseCsvText(const QString& text) {
 }
 
 std::optional<QString> plainNumber(const QString& text) {
+    // Most numbers are plain already: they need no pattern.
+    const bool alreadyPlain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    });
+    if (alreadyPlain)
+        return std::nullopt;
     QString half;
     half.reserve(text.size());
     for (const QChar c : text)

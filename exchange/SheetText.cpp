@@ -87,17 +87,47 @@ QString proposedSheetFileName(const QString& table, const QDate& day) {
 }
 
 std::optional<std::pair<double, QString>> sheetNumber(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^-?(0|[1-9][0-9]{0,2}(,[0-9]{3})+|[1-9][0-9]*)(\\.([0-9]+))?$"));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch() || match.capturedLength(1) > 15)
+    // By hand rather than by a pattern: every cell of a large sheet goes through it.
+    const qsizetype n = text.size();
+    auto digit = [&](qsizetype i) { return i < n && text[i] >= u'0' && text[i] <= u'9'; };
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype integerStart = i;
+    bool grouped = false;
+    if (!digit(i))
+        return std::nullopt;
+    if (text[i] == u'0') {
+        ++i; // a lone 0: codes with leading zeros stay texts
+    } else {
+        while (digit(i))
+            ++i;
+        if (i < n && text[i] == u',' && i - integerStart <= 3) {
+            while (i < n && text[i] == u',') {
+                if (!(digit(i + 1) && digit(i + 2) && digit(i + 3)))
+                    return std::nullopt;
+                i += 4;
+            }
+            grouped = true;
+        }
+    }
+    if (digit(i) || i - integerStart > 15)
+        return std::nullopt;
+    qsizetype decimals = 0;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (digit(i)) {
+            ++i;
+            ++decimals;
+        }
+        if (decimals == 0)
+            return std::nullopt;
+    }
+    if (i != n)
         return std::nullopt;
     bool ok = false;
-    const double value = QString(text).remove(QLatin1Char(',')).toDouble(&ok);
+    const double value =
+        grouped ? QString(text).remove(QLatin1Char(',')).toDouble(&ok) : text.toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    const bool grouped = match.capturedLength(2) > 0;
-    const qsizetype decimals = match.capturedLength(4);
     QString format;
     if (grouped || decimals > 0) {
         format = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
