@@ -3,6 +3,7 @@
 #include "ZipReader.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace marubo::test {
 
@@ -90,6 +91,36 @@ QStringList XlsxFile::cells() const {
             continue; // blank
         list << c.attribute(QStringLiteral("r")) +
                     (text ? QStringLiteral("=s:") : QStringLiteral("=n:")) + cellText(c);
+    }
+    return list;
+}
+
+QStringList XlsxFile::streamedCells(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto files = readZip(file.readAll());
+    if (!files)
+        return {};
+    QStringList list;
+    QXmlStreamReader xml(files->value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString ref, type, value;
+    bool inCell = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"c") {
+            inCell = true;
+            ref = xml.attributes().value(QLatin1StringView("r")).toString();
+            type = xml.attributes().value(QLatin1StringView("t")).toString();
+            value.clear();
+        } else if (inCell && xml.isStartElement() && (xml.name() == u"v" || xml.name() == u"t")) {
+            value = xml.readElementText();
+        } else if (xml.isEndElement() && xml.name() == u"c") {
+            inCell = false;
+            if (!type.isEmpty() || !value.isEmpty())
+                list << ref + (type.isEmpty() ? QStringLiteral("=n:") : QStringLiteral("=s:")) +
+                            value;
+        }
     }
     return list;
 }

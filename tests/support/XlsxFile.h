@@ -28,6 +28,9 @@ public:
     // Every cell with a value, row by row: "B2=n:1234" for a number,
     // "C2=s:text" for a text.
     QStringList cells() const;
+    // The same for a large file, read as a stream without building its parts'
+    // trees (texts inline, as a sheet written row by row holds them).
+    static QStringList streamedCells(const QString& path);
 
     // The look of a cell: its number format's id, its own format text (empty
     // for a built-in one), its font, fill and border.
