@@ -73,12 +73,12 @@ QList<qsizetype> fieldsOfTitles(store::DataSet& data, const QStringList& titles,
     QList<qsizetype> fieldOf;
     for (const QString& title : titles) {
         qsizetype index = -1;
-        if (!title.isEmpty()) {
-            const store::Field* field = data.findField(title);
+        const QString name = trimControl(title);
+        if (!name.isEmpty()) { // a column without a title is not read
+            const store::Field* field = data.findField(name);
             for (qsizetype c = 0; !field && c < columns.size(); ++c) {
                 if (!columns[c].fieldName.isEmpty() &&
-                    trimControl(columns[c].title)
-                            .compare(trimControl(title), Qt::CaseInsensitive) == 0)
+                    trimControl(columns[c].title).compare(name, Qt::CaseInsensitive) == 0)
                     field = data.findField(columns[c].fieldName);
             }
             if (field)

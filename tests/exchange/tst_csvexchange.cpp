@@ -276,7 +276,9 @@ void TestCsvExchange::titlesOfTheGrid() {
     x.columns = {{0, QStringLiteral("コード"), QStringLiteral("code")},
                  {1, QStringLiteral(" 部門名 "), QStringLiteral("name")},
                  {2, QStringLiteral("備考"), QString()}}; // a column without a field
-    x.writeLines({"\"コード\"\t\"部門名\"\t\"MEMO\"\t\"備考\"\t\"無し\"", "1\t本部\tm\tz\tq"});
+    // Titles are matched without blanks at their ends; a blank title is no column.
+    x.writeLines(
+        {"\"コード\"\t\"部門名\"\t\" MEMO \"\t\"備考\"\t\"無し\"\t\" \"", "1\t本部\tm\tz\tq\tr"});
     Reports reports;
     QCOMPARE(import(x, reports), qint64(1));
     QCOMPARE(x.rows(), QStringList{"1|本部|||m||"});
