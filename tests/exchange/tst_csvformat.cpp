@@ -218,7 +218,7 @@ void TestCsvFormat::decoding_data() {
     QTest::newRow("utf-8 with a zero byte")
         << QByteArray("code,name\r\n1,\0x\r\n", 16) << false << QString();
     QTest::newRow("zero bytes in no pattern")
-        << QByteArray("PK\x03\x04\x14\0\0\0\x08\0\0\0!\0", 16) << false << QString();
+        << QByteArray("PK\x03\x04\x14\0\0\0\x08\0\0\0!\0", 14) << false << QString();
     QTest::newRow("zero pairs in utf-16 order")
         << QByteArray("a\0b\0\0\0c\0", 8) << false << QString();
     QTest::newRow("not text") << QByteArray("\x81\x20\xFF\xFF\xFE", 5) << false << QString();
