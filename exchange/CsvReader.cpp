@@ -75,8 +75,9 @@ bool CsvReader::nextLine(QStringView& line, QStringView& lineBreak) {
     };
     qsizetype searched = at_; // where the search for a break goes on
     for (;;) {
+        const QChar* text = buffer_.constData();
         qsizetype end = searched;
-        while (end < buffer_.size() && buffer_[end] != u'\r' && buffer_[end] != u'\n')
+        while (end < buffer_.size() && text[end] != u'\r' && text[end] != u'\n')
             ++end;
         if (end - at_ > kMaxRecordLength)
             throw tooLong();
