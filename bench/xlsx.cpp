@@ -11,8 +11,10 @@
 
 #include "support/XlsxFile.h"
 
+#include "Vouchers.h"
 #include "exchange/SheetExport.h"
 #include "exchange/SheetText.h"
+
 #include "store/DataSetFile.h"
 #include "store/Database.h"
 #include "store/Session.h"
@@ -44,47 +46,6 @@ namespace {
 
 const QString kTable = QStringLiteral("source");
 
-TableLayout voucherLayout(const QString& name) {
-    for (TableLayout layout : layoutsOfScript(workFolderScript()))
-        if (layout.name == QStringLiteral("denpyou1")) {
-            layout.name = name;
-            return layout;
-        }
-    return {};
-}
-
-void fillSource(SqliteDb& db, int rows) {
-    db.exec(QStringLiteral("BEGIN"));
-    SqliteStatement insert(
-        db, QStringLiteral("INSERT INTO source VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    quint64 state = 12345;
-    auto random = [&state](int modulo) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return int((state >> 33) % quint64(modulo));
-    };
-    const QDate start(2017, 4, 1);
-    for (int i = 0; i < rows; ++i) {
-        insert.reset();
-        insert.bind(1, i / 3 + 1);
-        insert.bind(2, i % 3 + 1);
-        insert.bind(3, start.addDays(random(365)));
-        insert.bind(4, QStringLiteral("5%1").arg(random(900), 3, 10, QLatin1Char('0')));
-        insert.bind(5, QStringLiteral("1120"));
-        insert.bind(6, QStringLiteral("001"));
-        insert.bind(7, QVariant());
-        const double amount = random(1000000) + 0.5 * random(2);
-        insert.bind(8, amount);
-        insert.bind(9, amount);
-        insert.bind(10, QStringLiteral("水道光熱費 %1月分").arg(random(12) + 1));
-        insert.bind(11, QStringLiteral("普通預金"));
-        for (int k = 12; k <= 17; ++k)
-            insert.bind(k, k == 14 ? random(6) : 0);
-        insert.step();
-    }
-    insert.reset();
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 exchange::SheetStyle benchStyle(int columns) {
     exchange::SheetStyle style;
     style.columns = columns;
@@ -111,7 +72,7 @@ void writeOurs(const QString& folder, const QString& out) {
 // spreadsheet reads it), a text otherwise; dates as yyyy/MM/dd; the same
 // fonts, borders, title fill and number formats; widths fitted to the texts.
 void writeReference(const QString& folder, const QString& out) {
-    const TableLayout layout = voucherLayout(kTable);
+    const TableLayout layout = bench::voucherLayout(kTable);
     const int columns = int(layout.fields.size());
     SqliteDb db(tablesFilePath(folder), false, 5000);
     lxw_workbook_options options{};
@@ -245,9 +206,9 @@ int main(int argc, char* argv[]) {
         Session session;
         Database database(session, QStringLiteral("BENCH"), folder.path());
         database.connection(true);
-        database.createTable(voucherLayout(kTable));
+        database.createTable(bench::voucherLayout(kTable));
         SqliteDb raw(tablesFilePath(folder.path()), false, 5000);
-        fillSource(raw, rows);
+        bench::fillVouchers(raw, kTable, rows);
     }
     const QString ours = QDir(folder.path()).filePath(QStringLiteral("ours.xlsx"));
     const QString reference = QDir(folder.path()).filePath(QStringLiteral("reference.xlsx"));
@@ -265,7 +226,7 @@ int main(int argc, char* argv[]) {
     }
     const QStringList ourCells = test::XlsxFile::streamedCells(ours);
     const QStringList referenceCells = test::XlsxFile::streamedCells(reference);
-    const qsizetype columns = voucherLayout(kTable).fields.size();
+    const qsizetype columns = bench::voucherLayout(kTable).fields.size();
     if (ourCells != referenceCells || ourCells.size() < rows * (columns - 1)) {
         std::fprintf(stderr, "the files hold different cells: %lld and %lld\n",
                      qint64(ourCells.size()), qint64(referenceCells.size()));
