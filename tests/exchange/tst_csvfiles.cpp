@@ -27,6 +27,20 @@ QString writeBytes(const TestFolder& folder, const QString& name, const QByteArr
     return path;
 }
 
+// "@fifo", "@folder" and "@NAME" (a path inside the folder that is not
+// there) made in `folder`; any other path as it is.
+QString madePath(const TestFolder& folder, const QString& path) {
+    if (path == u"@fifo") {
+        const QString fifo = QDir(folder.path()).filePath(QStringLiteral("fifo"));
+        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
+    }
+    if (path == u"@folder")
+        return folder.sub(QStringLiteral("sub"));
+    if (path.startsWith(u'@'))
+        return QDir(folder.path()).filePath(path.mid(1));
+    return path;
+}
+
 // Every record of a file: "first-last:value|value".
 QStringList readAll(const QString& path) {
     CsvReader reader(path);
@@ -78,12 +92,12 @@ void TestCsvFiles::lineCount() {
 }
 
 void TestCsvFiles::notReadable_data() {
-    QTest::addColumn<QString>("path"); // "@fifo", "@folder", "@missing" are made by the test
+    QTest::addColumn<QString>("path"); // see madePath
     QTest::newRow("/dev/zero") << "/dev/zero";
     QTest::newRow("/dev/null") << "/dev/null";
     QTest::newRow("a FIFO") << "@fifo";
     QTest::newRow("a folder") << "@folder";
-    QTest::newRow("a missing file") << "@missing";
+    QTest::newRow("a missing file") << "@none.csv";
     QTest::newRow("no text") << "@binary";
     QTest::newRow("empty path") << "";
 }
@@ -91,16 +105,10 @@ void TestCsvFiles::notReadable_data() {
 void TestCsvFiles::notReadable() {
     QFETCH(QString, path);
     TestFolder folder;
-    if (path == u"@fifo") {
-        path = QDir(folder.path()).filePath(QStringLiteral("fifo"));
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (path == u"@folder") {
-        path = folder.sub(QStringLiteral("sub"));
-    } else if (path == u"@missing") {
-        path = QDir(folder.path()).filePath(QStringLiteral("none.csv"));
-    } else if (path == u"@binary") {
-        path = writeBytes(folder, QStringLiteral("b.csv"), QByteArray("PK\x03\x04\0\0\x01", 7));
-    }
+    path = path == u"@binary"
+               ? writeBytes(folder, QStringLiteral("b.csv"), QByteArray("PK\x03\x04\0\0\x01", 7))
+               : madePath(folder, path);
+    QVERIFY(!path.isEmpty() || QTest::currentDataTag() == QByteArray("empty path"));
     // Refused at once: a FIFO without a writer does not block, /dev/zero is
     // never read.
     try {
@@ -183,7 +191,7 @@ void TestCsvFiles::breaksAcrossPieces() {
 }
 
 void TestCsvFiles::writerRefusesSpecialFiles_data() {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("path"); // see madePath
     QTest::newRow("/dev/null") << "/dev/null";
     QTest::newRow("a FIFO") << "@fifo";
     QTest::newRow("a folder") << "@folder";
@@ -193,14 +201,8 @@ void TestCsvFiles::writerRefusesSpecialFiles_data() {
 void TestCsvFiles::writerRefusesSpecialFiles() {
     QFETCH(QString, path);
     TestFolder folder;
-    if (path == u"@fifo") {
-        path = QDir(folder.path()).filePath(QStringLiteral("fifo"));
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (path == u"@folder") {
-        path = folder.sub(QStringLiteral("sub"));
-    } else if (path.startsWith(u'@')) {
-        path = QDir(folder.path()).filePath(path.mid(1));
-    }
+    path = madePath(folder, path);
+    QVERIFY(!path.isEmpty());
     struct stat before {};
     const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     try {
