@@ -7,6 +7,7 @@
 #include "StartFolder.h"
 #include "controls/UiFont.h"
 #include "store/DataModule.h"
+#include "util/QtTranslations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marubo"));
+    marubo::installQtTranslations(app); // the toolkit's dialogs and menus in Japanese
     QApplication::setFont(marubo::uiFont(12));
     QApplication::setWindowIcon(marubo::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("marubo"));

@@ -4,6 +4,8 @@
 //   ratio engine_copy <engine / reference>
 // Usage: bench_engine_copy [rows]   (default 200000)
 
+#include "Vouchers.h"
+
 #include "store/DataSetFile.h"
 #include "store/Database.h"
 #include "store/Session.h"
@@ -23,48 +25,6 @@
 using namespace marubo::store;
 
 namespace {
-
-TableLayout voucherLayout(const QString& name) {
-    for (TableLayout layout : layoutsOfScript(workFolderScript()))
-        if (layout.name == QStringLiteral("denpyou1")) {
-            layout.name = name;
-            return layout;
-        }
-    return {};
-}
-
-void fillSource(SqliteDb& db, int rows) {
-    db.exec(QStringLiteral("BEGIN"));
-    SqliteStatement insert(
-        db, QStringLiteral("INSERT INTO source VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    quint64 state = 12345;
-    auto random = [&state](int modulo) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return int((state >> 33) % quint64(modulo));
-    };
-    const QDate start(2017, 4, 1);
-    for (int i = 0; i < rows; ++i) {
-        const int voucher = i / 3 + 1;
-        insert.reset();
-        insert.bind(1, voucher);
-        insert.bind(2, i % 3 + 1);
-        insert.bind(3, start.addDays(random(365)));
-        insert.bind(4, QStringLiteral("5%1").arg(random(900), 3, 10, QLatin1Char('0')));
-        insert.bind(5, QStringLiteral("1120"));
-        insert.bind(6, QStringLiteral("001"));
-        insert.bind(7, QVariant());
-        const double amount = random(1000000) + 0.5 * random(2);
-        insert.bind(8, amount);
-        insert.bind(9, amount);
-        insert.bind(10, QStringLiteral("水道光熱費 %1月分").arg(random(12) + 1));
-        insert.bind(11, QStringLiteral("普通預金"));
-        for (int k = 12; k <= 17; ++k)
-            insert.bind(k, k == 14 ? random(6) : 0);
-        insert.step();
-    }
-    insert.reset();
-    db.exec(QStringLiteral("COMMIT"));
-}
 
 double engineCopy(Session& session, Database& database) {
     QElapsedTimer timer;
@@ -109,9 +69,9 @@ int main(int argc, char* argv[]) {
     Database database(session, QStringLiteral("BENCH"), folder.path());
     database.connection(true);
     for (const char* name : {"source", "engine_target", "reference_target"})
-        database.createTable(voucherLayout(QString::fromLatin1(name)));
+        database.createTable(marubo::bench::voucherLayout(QString::fromLatin1(name)));
     SqliteDb raw(tablesFilePath(folder.path()), false, 5000);
-    fillSource(raw, rows);
+    marubo::bench::fillVouchers(raw, QStringLiteral("source"), rows);
 
     double bestEngine = 1e9, bestReference = 1e9;
     for (int round = 0; round < 3; ++round) {

@@ -13,13 +13,17 @@ public:
     // The chosen file, empty when the user cancels.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& suggested) = 0;
     virtual QString openFile(QWidget* parent, const QString& title) = 0;
+    // A spreadsheet file (.xlsx) to write, `suggested` proposed with its folder.
+    virtual QString saveSheetFile(QWidget* parent, const QString& title,
+                                  const QString& suggested) = 0;
 };
 
-// The toolkit's file dialogs, for CSV files.
+// The toolkit's file dialogs, for CSV files and spreadsheet files.
 class DialogFileChooser final : public FileChooser {
 public:
     QString saveFile(QWidget* parent, const QString& title, const QString& suggested) override;
     QString openFile(QWidget* parent, const QString& title) override;
+    QString saveSheetFile(QWidget* parent, const QString& title, const QString& suggested) override;
 };
 
 } // namespace marubo

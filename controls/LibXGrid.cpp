@@ -1,45 +1,114 @@
 #include "LibXGrid.h"
 
+#include "DesktopOpener.h"
 #include "FileChooser.h"
 #include "MessageBoxes.h"
-#include "sheet/ProgressWindow.h"
-#include "sheet/SheetCopy.h"
+#include "ProgressWindow.h"
+#include "exchange/CsvExport.h"
+#include "exchange/CsvImport.h"
+#include "exchange/ExchangeError.h"
+#include "exchange/SheetExport.h"
+#include "exchange/SheetText.h"
 #include "store/DataSet.h"
 #include "store/EngineError.h"
-#include "util/Abort.h"
-#include "util/CsvText.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDate>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace marubo::controls {
 
 namespace {
 
-const QString kNothingToExport = QStringLiteral("出力するデータがありません。");
-const QString kCannotCreate = QStringLiteral("ＣＳＶファイルが作成できません。");
-const QString kExportFailed = QStringLiteral("ＣＳＶ出力中にエラーが発生しました。");
-const QString kNothingToImport = QStringLiteral("書込可能なデータがありません。");
-const QString kCannotRead = QStringLiteral("ＣＳＶファイルが読み込みできません。");
-const QString kImportFailed = QStringLiteral("ＣＳＶ読込中にエラーが発生しました。");
 const QString kExporting = QStringLiteral("データ出力中");
 const QString kImporting = QStringLiteral("データ読込中");
 const QString kPreparing = QStringLiteral("準備中");
+const QString kNoViewer = QStringLiteral("Ｅｘｃｅｌファイルを開くプログラムが見つかりません。\n"
+                                         "ファイルは次の場所に保存しました。\n\n%1");
 
-// A failure of the operation itself (not of one line), after its report.
-struct Failed {};
+// Line reports shown one by one during an import; the rest are counted.
+constexpr int kShownLineReports = 10;
+// Pending events are processed at least this often while rows go by.
+constexpr int kEventsEveryMs = 50;
+
+// The size in points of a font given in points or in pixels.
+double pointSize(const QFont& font) {
+    const double points = font.pointSizeF();
+    return points > 0 ? points : font.pixelSize() * 72.0 / 96.0;
+}
 
 } // namespace
+
+// The progress window as the exchange's progress: the bar follows the rows,
+// the label shows the count every ten rows, pending events are processed
+// then (and at least every kEventsEveryMs), and the cancel button stops the work.
+class TLibXGrid::OperationProgress : public exchange::Progress {
+public:
+    explicit OperationProgress(TLibXGrid& grid) : grid_(grid) {}
+    void begin(qint64 total) override {
+        if (grid_.progress_.bar)
+            grid_.progress_.bar->setRange(0, int(qMin<qint64>(total, INT_MAX)));
+        grid_.progress_.sinceEvents.start();
+    }
+    bool advance(qint64 done) override {
+        auto& progress = grid_.progress_;
+        progress.counter = int(qMin<qint64>(done, INT_MAX));
+        if (progress.bar && progress.bar->maximum() > 0)
+            progress.bar->setValue(qMin(progress.counter, progress.bar->maximum()));
+        const bool tenth = progress.counter % 10 == 0;
+        if (tenth)
+            grid_.showCount();
+        if (tenth || progress.sinceEvents.elapsed() >= kEventsEveryMs) {
+            QCoreApplication::processEvents(); // lets the cancel button be pressed
+            progress.sinceEvents.start();
+        }
+        return !grid_.CancelFlg;
+    }
+    void end(qint64 done) override {
+        grid_.progress_.counter = int(qMin<qint64>(done, INT_MAX));
+        grid_.showCount();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    TLibXGrid& grid_;
+};
+
+// The import's reports as the grid's reports: a title without a field always,
+// lines when reports are on, the first few one by one and the rest at the end.
+class TLibXGrid::ImportReports : public exchange::ImportReports {
+public:
+    explicit ImportReports(TLibXGrid& grid) : grid_(grid) {}
+    void unknownColumn(const QString& title) override {
+        grid_.report(QStringLiteral("ＣＳＶ項目（%1）がデータ項目にありません。").arg(title), true);
+    }
+    void refusedLine(qint64, const QString& message) override {
+        if (shown_ < kShownLineReports) {
+            ++shown_;
+            grid_.report(message);
+        } else {
+            ++unshown_;
+        }
+    }
+    void reportTheRest() {
+        if (unshown_ > 0)
+            grid_.report(QStringLiteral("ほかに%1行を読み込みできませんでした。").arg(unshown_));
+    }
+
+private:
+    TLibXGrid& grid_;
+    int shown_ = 0;
+    qint64 unshown_ = 0;
+};
 
 TLibXGrid::TLibXGrid(QWidget* parent) : TLibGrid(parent) {
     FCSVFileName = CsvFilePath(QString());
@@ -47,6 +116,7 @@ TLibXGrid::TLibXGrid(QWidget* parent) : TLibGrid(parent) {
     boxes_ = ownBoxes_.get();
     ownChooser_ = std::make_unique<DialogFileChooser>();
     chooser_ = ownChooser_.get();
+    sheetOpener_ = openWithDesktop;
 }
 
 TLibXGrid::~TLibXGrid() {
@@ -72,6 +142,10 @@ void TLibXGrid::setFileChooser(FileChooser* chooser) {
     chooser_ = chooser ? chooser : ownChooser_.get();
 }
 
+void TLibXGrid::setSheetOpener(std::function<bool(const QString&)> opener) {
+    sheetOpener_ = opener ? std::move(opener) : openWithDesktop;
+}
+
 void TLibXGrid::setCsvMenu(bool exportItem, bool importItem) {
     exportItem_ = exportItem;
     importItem_ = importItem;
@@ -88,38 +162,16 @@ void TLibXGrid::ProButtonClick() {
     CancelFlg = true;
 }
 
-bool TLibXGrid::CopyExcel() {
-    sheet::SheetCopySettings settings;
-    settings.csvPath = CsvFilePath(FCSVFileName);
-    settings.lastColumn = horizontalHeader()->count() - 1; // hidden columns included
-    settings.columnName = FColumnName;
-    settings.autoFit = FAutoFit;
-    settings.sheetName = FSheetName;
-    settings.cellFont = FCellFont;
-    settings.cellFontColor = FCellFontColor;
-    settings.cellBorderWeight = FCellBorderWeight;
-    settings.cellBorderColor = FCellBorderColor;
-    settings.cellColor = FCellColor;
-    settings.cellTitleColor = FCellTitleColor;
-    settings.landscape = FPageOrientation == xlLandscape;
-    settings.showErrDlg = FShowErrDlg;
-    sheet::SheetCopyHooks hooks;
-    hooks.copyCsvFile = [this] {
-        FCSVRecmax = CopyCsvFile();
-        // A failed export replaced nothing: the file there is an older one.
-        return exportFailed_ ? 0 : FCSVRecmax;
-    };
-    hooks.container = window();
-    hooks.boxes = boxes_;
-    return sheet::CopyExcel(settings, hooks);
-}
-
 QString TLibXGrid::RangeText(int row, int column, int rowSpan, int columnSpan) {
-    return sheet::RangeText(row, column, rowSpan, columnSpan);
+    return exchange::RangeText(row, column, rowSpan, columnSpan);
 }
 
 QString TLibXGrid::ColumnLetters(int n) {
-    return sheet::ColumnLetters(n);
+    return exchange::ColumnLetters(n);
+}
+
+bool TLibXGrid::BookNameFree(const QStringList& openBooks, const QString& name) {
+    return exchange::BookNameFree(openBooks, name);
 }
 
 void TLibXGrid::UsingSet(store::Field& field, const QString& UText) {
@@ -136,7 +188,7 @@ void TLibXGrid::openProgress(const QString& caption, bool withCancel) {
     std::function<void()> cancel;
     if (withCancel)
         cancel = [this] { ProButtonClick(); };
-    auto* dialog = new sheet::ProgressWindow(caption, kPreparing, std::move(cancel));
+    auto* dialog = new ProgressWindow(caption, kPreparing, std::move(cancel));
     progress_.window = dialog;
     progress_.bar = dialog->bar();
     progress_.bar->setRange(0, 0);
@@ -145,15 +197,6 @@ void TLibXGrid::openProgress(const QString& caption, bool withCancel) {
     progress_.counter = 0;
     dialog->show();
     QCoreApplication::processEvents();
-}
-
-void TLibXGrid::stepProgress() {
-    ++progress_.counter;
-    if (progress_.bar && progress_.bar->maximum() > 0)
-        progress_.bar->setValue(qMin(progress_.counter, progress_.bar->maximum()));
-    if (progress_.counter % 10 == 0)
-        showCount();
-    QCoreApplication::processEvents(); // lets the cancel button be pressed
 }
 
 void TLibXGrid::showCount() {
@@ -165,12 +208,12 @@ void TLibXGrid::showCount() {
 void TLibXGrid::closeProgress() {
     if (!progress_.window)
         return;
-    sheet::releaseContainer(window());
+    releaseContainer(window());
     delete progress_.window.data();
     progress_ = Progress{};
 }
 
-// ---- export ---------------------------------------------------------------------
+// ---- the columns ------------------------------------------------------------------
 
 QList<int> TLibXGrid::exportedColumns() const {
     // In the grid's order (after any drag); a hidden column has no width.
@@ -184,186 +227,159 @@ QList<int> TLibXGrid::exportedColumns() const {
     return columns;
 }
 
+namespace {
+
+exchange::ExchangeColumn exchangeColumn(const DataSetModel& model, const QHeaderView& header,
+                                        int logical) {
+    return {header.visualIndex(logical), model.headerData(logical, Qt::Horizontal).toString(),
+            model.columns()[logical].fieldName};
+}
+
+} // namespace
+
+// ---- export ---------------------------------------------------------------------
+
 int TLibXGrid::CopyCsvFile() {
-    exportFailed_ = false;
     openProgress(kExporting, true);
     CancelFlg = false;
-    int count = 0;
     FileString.clear();
     DataSetModel* model = dataSetModel();
     if (!model || model->dataSet().state() != store::DataSetState::Browse) {
         closeProgress();
-        report(kNothingToExport);
+        report(exchange::kNothingToExport);
         return 0;
     }
-    store::DataSet& data = model->dataSet();
-    // The file is written under another name and put in place at the end, so
-    // that an earlier file is replaced whole or not at all.
-    QSaveFile file(CsvFilePath(FCSVFileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        closeProgress();
-        report(kCannotCreate);
-        return 0;
-    }
-    const QHeaderView* header = horizontalHeader();
-    const QList<int> columns = exportedColumns();
-    bool controlsDisabled = false;
+    QList<exchange::ExchangeColumn> columns;
+    for (int logical : exportedColumns())
+        columns << exchangeColumn(*model, *horizontalHeader(), logical);
+    exchange::CsvExportSettings settings;
+    settings.path = CsvFilePath(FCSVFileName);
+    settings.separator = FCSVCommaText;
+    settings.titleLine = FColumnName;
+    exchange::ExportCount count;
+    OperationProgress progress(*this);
     try {
-        if (FColumnName) {
-            QList<CsvColumnValue> titles;
-            for (int column : columns)
-                titles << CsvColumnValue{
-                    header->visualIndex(column),
-                    trimControl(model->headerData(column, Qt::Horizontal).toString())};
-            FileString << csvLine(titles, FCSVCommaText);
-            ++count;
-        }
-        QList<store::Field*> fields;
-        for (int column : columns)
-            fields << data.findField(model->columns()[column].fieldName);
-        data.disableControls();
-        controlsDisabled = true;
-        data.first();
-        progress_.bar->setRange(0, int(data.recordCount()));
-        while (!data.eof()) {
-            stepProgress();
-            if (CancelFlg) {
-                count = -count;
-                break;
-            }
-            QList<CsvColumnValue> values;
-            for (qsizetype i = 0; i < columns.size(); ++i) {
-                CsvColumnValue value{header->visualIndex(columns[i]), std::nullopt};
-                if (fields[i])
-                    value.value = trimControl(fields[i]->displayText());
-                values << value;
-            }
-            FileString << csvLine(values, FCSVCommaText);
-            ++count;
-            data.next();
-        }
-        showCount();
-        QCoreApplication::processEvents();
-        data.first();
-        data.enableControls();
-        controlsDisabled = false;
-        // A cancelled export keeps what was written, as its negative count says.
-        if (file.write(encodeCsvFile(FileString)) < 0 || !file.commit())
-            throw Failed{};
+        exchange::exportCsv(model->dataSet(), columns, settings, progress, count);
+    } catch (const exchange::ExchangeError& error) {
         closeProgress();
-        return count;
-    } catch (...) {
-        if (controlsDisabled)
-            data.enableControls();
-        file.cancelWriting();
-        exportFailed_ = true;
+        report(error.message());
+        return int(count.lines); // 0 when the file could not be created
+    } catch (const store::EngineError&) {
         closeProgress();
-        report(kExportFailed);
-        return count;
+        report(exchange::kCsvExportFailed);
+        return int(count.lines);
     }
+    closeProgress();
+    // A cancelled export keeps what was written, as its negative count says.
+    return int(count.cancelled ? -count.lines : count.lines);
 }
 
 // ---- import ---------------------------------------------------------------------
 
 int TLibXGrid::LoadCsvFile() {
     openProgress(kImporting, true);
-    QStringList headerNames; // the header map
-    QStringList values;      // the values of the current line
     CancelFlg = false;
-    int result = 0;
     FileString.clear();
     DataSetModel* model = dataSetModel();
     if (!model || model->dataSet().state() != store::DataSetState::Browse) {
         closeProgress();
-        report(kNothingToImport);
+        report(exchange::kNothingToImport);
         return 0;
     }
     store::DataSet& data = model->dataSet();
-    {
-        QFile file(CsvFilePath(FCSVFileName));
-        const std::optional<QString> text =
-            file.open(QIODevice::ReadOnly) ? decodeCsvFile(file.readAll()) : std::nullopt;
-        if (!text) {
-            closeProgress();
-            report(kCannotRead);
-            return 0;
-        }
-        FileString = splitTextLines(*text);
-    }
-    bool controlsDisabled = false;
+    // Every column of the grid lends its title, the hidden ones too.
+    QList<exchange::ExchangeColumn> columns;
+    for (int logical = 0; logical < model->columnCount(); ++logical)
+        columns << exchangeColumn(*model, *horizontalHeader(), logical);
+    exchange::ImportCount count;
+    OperationProgress progress(*this);
+    ImportReports reports(*this);
     try {
-        if (FileString.isEmpty())
-            throw Failed{}; // not even a header
-        headerNames = splitCsvLine(FileString.first());
-        QList<qsizetype> fieldOf; // per header position: the field's index, or -1
-        for (const QString& name : std::as_const(headerNames)) {
-            qsizetype index = -1;
-            if (!name.isEmpty()) {
-                if (const store::Field* field = data.findField(name))
-                    index = field->index();
-                else
-                    report(QStringLiteral("ＣＳＶ項目（%1）がデータ項目にありません。").arg(name),
-                           true);
-            }
-            fieldOf << index;
-        }
-        data.disableControls();
-        controlsDisabled = true;
-        data.first();
-        progress_.bar->setRange(0, int(FileString.size()) - 1);
-        for (qsizetype line = 1; line < FileString.size(); ++line) {
-            stepProgress();
-            if (CancelFlg) {
-                result = -result;
-                break;
-            }
-            bool inserted = false;
-            // Reports the line; true when the loop ends here.
-            auto refused = [&] {
-                data.cancel();
-                report(QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line));
-                // A refused insert would refuse every later line the same way.
-                return !inserted;
-            };
-            try {
-                data.append();
-                inserted = true;
-                values = splitCsvLine(FileString[line]);
-                for (qsizetype k = 0; k < values.size() && k < fieldOf.size(); ++k) {
-                    if (fieldOf[k] < 0)
-                        continue;
-                    try {
-                        data.field(fieldOf[k]).setAsString(values[k]);
-                    } catch (const store::EngineError&) {
-                        // The field refuses the text: it keeps what the insert gave it.
-                    }
-                }
-                data.post();
-                ++result;
-            } catch (const store::EngineError&) {
-                if (refused())
-                    break;
-            } catch (const Abort&) {
-                if (refused())
-                    break;
-            }
-        }
-        showCount();
-        QCoreApplication::processEvents();
+        exchange::importCsv(data, CsvFilePath(FCSVFileName), columns, progress, reports, count);
         data.close();
         data.open();
         data.first();
-        data.enableControls();
-        controlsDisabled = false;
+    } catch (const exchange::ExchangeError& error) {
         closeProgress();
-        return result;
-    } catch (...) {
-        if (controlsDisabled)
-            data.enableControls();
+        reports.reportTheRest();
+        report(error.message());
+        return int(count.stored);
+    } catch (const store::EngineError&) {
         closeProgress();
-        report(kImportFailed);
-        return result;
+        reports.reportTheRest();
+        report(exchange::kCsvImportFailed);
+        return int(count.stored);
     }
+    closeProgress();
+    reports.reportTheRest();
+    return int(count.cancelled ? -count.stored : count.stored);
+}
+
+// ---- the spreadsheet -----------------------------------------------------------
+
+bool TLibXGrid::CopyExcel() {
+    DataSetModel* model = dataSetModel();
+    if (!model || model->dataSet().state() != store::DataSetState::Browse) {
+        report(exchange::kNothingToExport);
+        return false;
+    }
+    store::DataSet& data = model->dataSet();
+    QString folder = sheetFolder_;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(
+        exchange::proposedSheetFileName(data.displayName(), QDate::currentDate()));
+    const QString path = chooser_->saveSheetFile(this, QStringLiteral("Excel出力"), suggested);
+    if (path.isEmpty())
+        return false;
+
+    QList<exchange::ExchangeColumn> columns;
+    for (int logical : exportedColumns())
+        columns << exchangeColumn(*model, *horizontalHeader(), logical);
+    exchange::SheetStyle style;
+    style.columns = horizontalHeader()->count(); // hidden columns included
+    style.titleRow = FColumnName;
+    style.autoFit = FAutoFit;
+    style.sheetName = FSheetName;
+    style.font.name = FCellFont.family();
+    style.font.size = pointSize(FCellFont);
+    style.font.bold = FCellFont.bold();
+    style.font.italic = FCellFont.italic();
+    style.font.strikeOut = FCellFont.strikeOut();
+    style.font.rgb = exchange::rgbOf(FCellFontColor);
+    style.borderWeight = FCellBorderWeight;
+    style.borderRgb = exchange::rgbOf(FCellBorderColor).value_or(0);
+    style.cellFill = exchange::rgbOf(FCellColor);
+    style.titleFill = exchange::rgbOf(FCellTitleColor);
+    style.landscape = FPageOrientation == xlLandscape;
+
+    openProgress(kExporting, true);
+    CancelFlg = false;
+    exchange::ExportCount count;
+    OperationProgress progress(*this);
+    try {
+        exchange::exportSheet(data, columns, FColumnName, style, QDir::toNativeSeparators(path),
+                              progress, count);
+    } catch (const exchange::ExchangeError& error) {
+        FCSVRecmax = int(count.lines);
+        closeProgress();
+        report(error.message());
+        return false;
+    } catch (const store::EngineError&) {
+        FCSVRecmax = int(count.lines);
+        closeProgress();
+        report(exchange::kSheetFailed);
+        return false;
+    }
+    closeProgress();
+    FCSVRecmax = int(count.cancelled ? -count.lines : count.lines);
+    if (count.cancelled || count.lines == 0)
+        return false; // no file was written
+    if (!sheetOpener_(path))
+        boxes_->showMessage(this, kNoViewer.arg(QDir::toNativeSeparators(path)));
+    return true;
 }
 
 // ---- the context menu ---------------------------------------------------------
@@ -376,15 +392,14 @@ void TLibXGrid::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     if (exportItem_) {
         menu.addAction(QStringLiteral("CSV出力…"), this, &TLibXGrid::exportFromMenu);
-        menu.addAction(QStringLiteral("Excel出力"), this, &TLibXGrid::sheetFromMenu);
+        menu.addAction(QStringLiteral("Excel出力…"), this, &TLibXGrid::sheetFromMenu);
     }
     if (importItem_)
         menu.addAction(QStringLiteral("CSV読込…"), this, &TLibXGrid::importFromMenu);
     menu.exec(event->globalPos());
 }
 
-// The user's file stands in for FCSVFileName during this one operation only:
-// the grid's own file stays the one that Excel出力 writes and replaces.
+// The user's file stands in for FCSVFileName during this one operation only.
 void TLibXGrid::runOnFile(const QString& path, int (TLibXGrid::*operation)()) {
     const QString own = std::exchange(FCSVFileName, QDir::toNativeSeparators(path));
     const auto restore = qScopeGuard([this, &own] { FCSVFileName = own; });

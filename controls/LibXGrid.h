@@ -3,9 +3,11 @@
 #include "LibGrid.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -25,9 +27,11 @@ namespace marubo::controls {
 
 // The line grid with exchange operations on the rows of the data set it shows:
 // CopyCsvFile writes the visible columns, record by record, to a CSV file;
-// LoadCsvFile appends the lines of a CSV file as new records; UsingSet sets a
-// field's display format. Each operation shows a small progress window with a
-// cancel button, and keeps the containing window disabled while it runs.
+// LoadCsvFile appends the lines of a CSV file as new records; CopyExcel writes
+// them as a formatted spreadsheet file and opens it; UsingSet sets a field's
+// display format. Each operation shows a small progress window with a cancel
+// button, and keeps the containing window disabled while it runs. The work
+// itself is done by exchange/, which needs no widgets.
 class TLibXGrid : public TLibGrid {
     Q_OBJECT
 public:
@@ -39,7 +43,7 @@ public:
     ~TLibXGrid() override;
 
     // Settings, as public fields with their initial values.
-    QStringList FileString;              // the lines being written or read
+    QStringList FileString;              // kept empty: files are read and written as streams
     bool CancelFlg = false;              // set by the progress window's cancel button
     bool FColumnName = true;             // CopyCsvFile writes a title line first
     bool FShowErrDlg = true;             // failures are reported in message boxes
@@ -53,7 +57,7 @@ public:
     quint32 FCellTitleColor = clNone;    // spreadsheet copy: fill of the title row
     TPageOrientation FPageOrientation = xlPortrait;
     QString FCSVFileName;                         // the CSV file of the exchange operations
-    int FCSVRecmax = 0;                           // lines written by the last spreadsheet copy
+    int FCSVRecmax = 0;                           // rows written by the last spreadsheet copy
     QString FCSVCommaText = QStringLiteral("\t"); // separator written between values
 
     // The CSV path to use: a non-empty path unchanged; otherwise "TMP$$$.CSV"
@@ -61,24 +65,30 @@ public:
     // beside the program.
     static QString CsvFilePath(const QString& path);
 
-    // Writes the grid's visible columns to the CSV file. Returns the number of
-    // lines written (title line included), its negative when cancelled, 0 when
-    // nothing could be written. The file is replaced as a whole, never left
-    // half-written.
+    // Writes the grid's visible columns to the CSV file, each value exactly as
+    // the grid shows it. Returns the number of lines written (title line
+    // included), its negative when cancelled, 0 when nothing could be
+    // written. The file is replaced as a whole, never left half-written; a
+    // device, a FIFO or a folder is never replaced.
     int CopyCsvFile();
-    // Appends the lines of the CSV file as records. Returns the number of
-    // records stored, its negative when cancelled. A line the data set
-    // refuses is reported and skipped; when it refuses the insert itself the
-    // reading ends there.
+    // Appends the lines of the CSV file as records, in one transaction (see
+    // exchange/CsvImport.h): a title matches a field by its name or by the
+    // grid column's title; a line with a value its field refuses, and a line
+    // the data set refuses, is reported with its number and not stored; when
+    // the data set refuses the insert itself the reading ends there. Returns
+    // the number of records stored, its negative when cancelled.
     int LoadCsvFile();
-    // The grid's rows as a formatted sheet of the spreadsheet application, shown
-    // (written as an .xlsx file beside the CSV file and opened). Writes the CSV
-    // file first; FCSVRecmax takes its line count. True when the sheet is shown;
-    // false when the export failed or wrote nothing.
+    // The grid's rows as a formatted spreadsheet file: asks where to save it
+    // (proposing "<table>_<date>.xlsx" in the user's documents folder),
+    // writes it and opens it with the desktop's program; when none can, says
+    // where the file is. FCSVRecmax takes the number of rows written. True
+    // when the file is written; false when the user cancels or nothing could
+    // be written.
     bool CopyExcel();
-    // The spreadsheet copy's helpers (see controls/sheet/SheetCopy.h).
+    // The spreadsheet output's helpers (see exchange/SheetText.h).
     static QString RangeText(int row, int column, int rowSpan, int columnSpan);
     static QString ColumnLetters(int n);
+    static bool BookNameFree(const QStringList& openBooks, const QString& name);
 
     // The display format of a numeric or date field; other fields are left alone.
     void UsingSet(store::Field& field, const QString& UText);
@@ -88,10 +98,16 @@ public:
     // Where reports go (default: the toolkit's message boxes); not owned.
     void setMessageBoxes(MessageBoxes* boxes);
     MessageBoxes* messageBoxes() const { return boxes_; }
-    // Where file names come from for the context menu (default: the toolkit's
-    // file dialogs); not owned.
+    // Where file names come from for the context menu and the spreadsheet
+    // output (default: the toolkit's file dialogs); not owned.
     void setFileChooser(FileChooser* chooser);
-    // The context menu: "CSV出力…", "Excel出力" and, when asked for, "CSV読込…".
+    // How a written spreadsheet file is shown (default: the desktop's program
+    // for it); false when nothing could show it.
+    void setSheetOpener(std::function<bool(const QString& path)> opener);
+    // The folder a spreadsheet file is proposed in (default: the user's
+    // documents folder, else the home folder).
+    void setSheetFolder(const QString& folder) { sheetFolder_ = folder; }
+    // The context menu: "CSV出力…", "Excel出力…" and, when asked for, "CSV読込…".
     // The file chosen for a CSV item serves that one operation; FCSVFileName
     // is left as it was.
     void setCsvMenu(bool exportItem, bool importItem);
@@ -107,15 +123,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    class OperationProgress;
+    class ImportReports;
     struct Progress {
         QPointer<QDialog> window;
         QProgressBar* bar = nullptr;
         QLabel* label = nullptr;
         QPushButton* cancel = nullptr;
         int counter = 0;
+        QElapsedTimer sinceEvents; // since pending events were last processed
     };
     void openProgress(const QString& caption, bool withCancel);
-    void stepProgress();
     void showCount();
     void closeProgress();
     QList<int> exportedColumns() const; // logical columns in the grid's order, width > 0
@@ -129,9 +147,10 @@ private:
     std::unique_ptr<FileChooser> ownChooser_;
     MessageBoxes* boxes_ = nullptr;
     FileChooser* chooser_ = nullptr;
+    std::function<bool(const QString&)> sheetOpener_;
+    QString sheetFolder_;
     bool exportItem_ = true;
     bool importItem_ = false;
-    bool exportFailed_ = false; // the last CopyCsvFile failed after opening its file
 };
 
 } // namespace marubo::controls

@@ -32,6 +32,10 @@ std::shared_ptr<FileConnection> DataSet::resolveConnection(bool create) {
     return session_.connect(databaseName_.isEmpty() ? QDir::currentPath() : databaseName_, create);
 }
 
+std::shared_ptr<FileConnection> DataSet::fileConnection() {
+    return isActive() ? resolveConnection(false) : nullptr;
+}
+
 void DataSet::open() {
     if (isActive())
         return;

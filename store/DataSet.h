@@ -59,6 +59,9 @@ public:
     const QString& databaseName() const { return databaseName_; }
     // The handle in use while open, when the name is one.
     Database* database() const { return database_; }
+    // The file the data set's rows are in, while open: for a transaction over
+    // many rows of it. Null while closed.
+    std::shared_ptr<FileConnection> fileConnection();
 
     void open();
     void close(); // a pending edit or insert is cancelled

@@ -27,6 +27,16 @@ namespace {
 using Node = FilterExpression::Node;
 using NodePtr = std::shared_ptr<const Node>;
 
+// Brackets and NOTs nest at most this deep: the parser and the writer recurse
+// once per level, and SQLite refuses deeper expressions anyway.
+constexpr int kMaxNesting = 100;
+
+// The filter as it goes into messages: a long text is cut.
+QString shownText(const QString& text) {
+    constexpr qsizetype kShown = 60;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("…");
+}
+
 class Parser {
 public:
     explicit Parser(const QString& text)
@@ -54,31 +64,44 @@ private:
         throw EngineError(
             EngineError::Kind::Syntax,
             QStringLiteral("フィルタ「%1」の書き方が正しくありません（%2文字目：%3）。")
-                .arg(text_)
+                .arg(shownText(text_))
                 .arg(current().pos + 1)
                 .arg(problem));
     }
 
+    // A chain of ORs (or of ANDs) is one node with a child per operand, so
+    // that a long chain does not make a deep tree.
     NodePtr parseOr() {
-        NodePtr left = parseAnd();
+        NodePtr first = parseAnd();
+        if (!current().isWord(u"or"))
+            return first;
+        auto node = std::make_shared<Node>();
+        node->kind = Node::Kind::Or;
+        node->children.push_back(std::move(first));
         while (current().isWord(u"or")) {
             advance();
-            left = combine(Node::Kind::Or, left, parseAnd());
+            node->children.push_back(parseAnd());
         }
-        return left;
+        return node;
     }
 
     NodePtr parseAnd() {
-        NodePtr left = parseNot();
+        NodePtr first = parseNot();
+        if (!current().isWord(u"and"))
+            return first;
+        auto node = std::make_shared<Node>();
+        node->kind = Node::Kind::And;
+        node->children.push_back(std::move(first));
         while (current().isWord(u"and")) {
             advance();
-            left = combine(Node::Kind::And, left, parseNot());
+            node->children.push_back(parseNot());
         }
-        return left;
+        return node;
     }
 
     NodePtr parseNot() {
         if (current().isWord(u"not")) {
+            const Nesting level(*this);
             advance();
             auto node = std::make_shared<Node>();
             node->kind = Node::Kind::Not;
@@ -90,6 +113,7 @@ private:
 
     NodePtr parseTerm() {
         if (current().isSymbol(u"(")) {
+            const Nesting level(*this);
             advance();
             NodePtr inner = parseOr();
             if (!current().isSymbol(u")"))
@@ -174,16 +198,26 @@ private:
         return operand;
     }
 
-    static NodePtr combine(Node::Kind kind, NodePtr left, NodePtr right) {
-        auto node = std::make_shared<Node>();
-        node->kind = kind;
-        node->children = {std::move(left), std::move(right)};
-        return node;
-    }
+    // One more level of brackets or NOT while it lives.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& parser) : parser_(parser) {
+            if (++parser_.depth_ > kMaxNesting)
+                parser_.fail(
+                    QStringLiteral("括弧や NOT の入れ子が深すぎます（%1段まで）").arg(kMaxNesting));
+        }
+        ~Nesting() { --parser_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& parser_;
+    };
 
     QString text_;
     std::vector<SqlToken> tokens_;
     qsizetype index_ = 0;
+    int depth_ = 0;
 };
 
 void collectNames(const Node& node, QStringList& names) {
@@ -206,10 +240,14 @@ public:
         case Node::Kind::And: {
             const QString joiner =
                 node.kind == Node::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
-            // Separate statements: the placeholders must be bound left to right.
-            const QString left = write(*node.children[0]);
-            const QString right = write(*node.children[1]);
-            return QLatin1Char('(') + left + joiner + right + QLatin1Char(')');
+            // One operand after the other: the placeholders are bound left to right.
+            QString sql = QStringLiteral("(");
+            for (std::size_t i = 0; i < node.children.size(); ++i) {
+                if (i > 0)
+                    sql += joiner;
+                sql += write(*node.children[i]);
+            }
+            return sql + QLatin1Char(')');
         }
         case Node::Kind::Not:
             return QStringLiteral("(NOT ") + write(*node.children[0]) + QLatin1Char(')');
@@ -249,7 +287,7 @@ private:
             throw EngineError(
                 EngineError::Kind::NotFound,
                 QStringLiteral("フィルタ「%1」の項目「%2」はテーブル「%3」にありません。")
-                    .arg(text_, name, table_));
+                    .arg(shownText(text_), name, table_));
         return def;
     }
 

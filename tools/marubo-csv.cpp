@@ -1,21 +1,23 @@
 // marubo-csv export FOLDER TABLE FILE
 // marubo-csv import FOLDER TABLE FILE
-// marubo-csv xlsx FOLDER TABLE
-// The grids' CSV exchange without a window: the table is shown, every field a
-// column titled with its name, in a grid that is never displayed; the export
-// or the import runs on it; xlsx runs the spreadsheet copy (through the CSV
-// file TMP$$$.CSV beside the program) and prints the .xlsx file's path without
-// opening it. Reports go to standard error, the result to standard output.
+// marubo-csv xlsx FOLDER TABLE [FILE]
+// The grids' exchange without a window: the table's fields are the columns,
+// titled with their names, in table order. Reports and progress go to
+// standard error, the result (a count, or the spreadsheet file's path) to
+// standard output.
 
-#include "controls/DataSetModel.h"
-#include "controls/LibXGrid.h"
-#include "controls/MessageBoxes.h"
-#include "controls/sheet/SheetApplication.h"
+#include "exchange/CsvExport.h"
+#include "exchange/CsvImport.h"
+#include "exchange/ExchangeError.h"
+#include "exchange/SheetExport.h"
+#include "exchange/SheetText.h"
 #include "store/EngineError.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "util/QtTranslations.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -27,25 +29,47 @@ namespace {
 const QString kUsage = QStringLiteral(
     "使い方: marubo-csv export FOLDER TABLE FILE\n"
     "        marubo-csv import FOLDER TABLE FILE\n"
-    "        marubo-csv xlsx FOLDER TABLE\n"
+    "        marubo-csv xlsx FOLDER TABLE [FILE]\n"
     "\n"
     "データフォルダ FOLDER のテーブル TABLE を、すべての項目を列（列名は項目名）とする表として、\n"
     "CSV ファイル FILE に書き出す（export）か、FILE の行をレコードとして追加します（import）。\n"
-    "書き出すファイルは UTF-16LE（BOM 付き）、区切りはタブです。読み込むファイルは BOM があれば\n"
-    "それに従い、なければ UTF-16（ゼロバイトの並びから LE/BE を判定）、UTF-8、\n"
-    "Windows-31J（Shift_JIS）の順に判定して読みます。\n"
-    "xlsx は表を Excel 形式の .xlsx ファイルに書き出し（開かずに）、そのパスを出します。\n"
-    "件数を標準出力に、エラーを標準エラーに出します。\n"
+    "書き出すファイルは UTF-16LE（BOM 付き）、区切りはタブ、値は \" "
+    "で囲みます。読み込むファイルは\n"
+    "BOM があればそれに従い、なければ UTF-16（ゼロバイトの並びから LE/BE を判定）、UTF-8、\n"
+    "Windows-31J（Shift_JIS）の順に判定して読みます。列名は項目名と照合します。\n"
+    "読み込みは一つのトランザクションで行い、項目に入らない値のある行は行番号・項目・値とともに\n"
+    "報告して読み込みません。\n"
+    "xlsx は表を Excel 形式の .xlsx ファイル FILE（省略時は現在のフォルダの\n"
+    "「TABLE_年月日.xlsx」）に書き出し、そのパスを出します。\n"
+    "件数を標準出力に、エラーと進み具合を標準エラーに出します。\n"
     "\n"
     "終了コード: 0 成功、1 エラーが報告された、2 引数の誤り\n");
+
+// The import's reports on standard error.
+class PrintedReports : public exchange::ImportReports {
+public:
+    explicit PrintedReports(QTextStream& err) : err_(err) {}
+    void unknownColumn(const QString& title) override {
+        print(QStringLiteral("ＣＳＶ項目（%1）がデータ項目にありません。").arg(title));
+    }
+    void refusedLine(qint64, const QString& message) override { print(message); }
+    int printed() const { return printed_; }
+
+private:
+    void print(const QString& text) {
+        err_ << text << Qt::endl;
+        ++printed_;
+    }
+    QTextStream& err_;
+    int printed_ = 0;
+};
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // No window is ever shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("marubo-csv"));
+    installQtTranslations(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
@@ -53,12 +77,12 @@ int main(int argc, char* argv[]) {
         out << kUsage;
         return 0;
     }
-    const bool sheet = args.size() == 3 && args[0] == u"xlsx";
-    if (!sheet && (args.size() != 4 || (args[0] != u"export" && args[0] != u"import"))) {
+    const QString operation = args.value(0);
+    const bool sheet = operation == u"xlsx" && (args.size() == 3 || args.size() == 4);
+    if (!sheet && (args.size() != 4 || (operation != u"export" && operation != u"import"))) {
         err << kUsage;
         return 2;
     }
-    const bool exporting = args[0] == u"export";
 
     store::Session session;
     store::Table table(session, args[1], args[2]);
@@ -68,31 +92,53 @@ int main(int argc, char* argv[]) {
         err << error.message() << Qt::endl;
         return 1;
     }
-    QList<controls::GridColumn> columns;
-    for (const QString& name : table.fieldNames())
-        columns << controls::GridColumn{name, name, 80};
-    controls::DataSetModel model(table, columns);
-    PrintedMessageBoxes reports;
-    controls::TLibXGrid grid;
-    grid.setDataSetModel(&model);
-    grid.setMessageBoxes(&reports);
-    if (sheet) {
-        // The spreadsheet is written, never opened: its path is printed instead.
-        QString written;
-        sheet::registerSpreadsheetApplication(sheet::AutomationClasses::process(),
-                                              [&written](const QString& path) {
-                                                  written = path;
-                                                  return true;
-                                              });
-        const bool shown = grid.CopyExcel();
-        grid.setDataSetModel(nullptr);
-        if (shown && !written.isEmpty())
-            out << QDir::toNativeSeparators(written) << Qt::endl;
-        return shown && reports.printed() == 0 ? 0 : 1;
+    QList<exchange::ExchangeColumn> columns;
+    const QStringList names = table.fieldNames();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        columns << exchange::ExchangeColumn{i, names[i], names[i]};
+    auto print = [&err](const QString& line) { err << line << Qt::endl; };
+
+    try {
+        if (operation == u"import") {
+            exchange::PrintedProgress progress(QStringLiteral("ＣＳＶ読込中"), print);
+            PrintedReports reports(err);
+            exchange::ImportCount count;
+            try {
+                exchange::importCsv(table, QFileInfo(args[3]).absoluteFilePath(), columns, progress,
+                                    reports, count);
+            } catch (...) {
+                out << count.stored << Qt::endl;
+                throw;
+            }
+            out << count.stored << Qt::endl;
+            return reports.printed() == 0 ? 0 : 1;
+        }
+        if (operation == u"export") {
+            exchange::PrintedProgress progress(QStringLiteral("ＣＳＶ出力中"), print);
+            exchange::CsvExportSettings settings;
+            settings.path = QFileInfo(args[3]).absoluteFilePath();
+            exchange::ExportCount count;
+            exchange::exportCsv(table, columns, settings, progress, count);
+            out << count.lines << Qt::endl;
+            return 0;
+        }
+        const QString path =
+            QFileInfo(args.size() == 4 ? args[3]
+                                       : exchange::proposedSheetFileName(table.tableName(),
+                                                                         QDate::currentDate()))
+                .absoluteFilePath();
+        exchange::PrintedProgress progress(QStringLiteral("Excel出力中"), print);
+        exchange::SheetStyle style;
+        style.columns = int(columns.size());
+        exchange::ExportCount count;
+        exchange::exportSheet(table, columns, true, style, path, progress, count);
+        out << QDir::toNativeSeparators(path) << Qt::endl;
+        return 0;
+    } catch (const exchange::ExchangeError& error) {
+        err << error.message() << Qt::endl;
+        return 1;
+    } catch (const store::EngineError& error) {
+        err << error.message() << Qt::endl;
+        return 1;
     }
-    grid.FCSVFileName = QDir::toNativeSeparators(QFileInfo(args[3]).absoluteFilePath());
-    const int count = exporting ? grid.CopyCsvFile() : grid.LoadCsvFile();
-    grid.setDataSetModel(nullptr);
-    out << count << Qt::endl;
-    return reports.printed() == 0 && count >= 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "select/BumonSelection.h"
 #include "store/DataSetFile.h"
 #include "util/Abort.h"
+#include "util/QtTranslations.h"
 #include "util/UserError.h"
 
 #include <QCommandLineParser>
@@ -208,6 +209,7 @@ int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marubo-merge"));
+    installQtTranslations(app);
     QTextStream err(stderr);
 
     QCommandLineParser parser;

@@ -6,6 +6,7 @@
 #include "app/RememberedPath.h"
 #include "sample/SampleDataSets.h"
 #include "store/EngineError.h"
+#include "util/QtTranslations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ int intOption(const QCommandLineParser& parser, const QString& name, int fallbac
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marubo-sample"));
+    installQtTranslations(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("見本のA階層（DIR/A）とB階層（DIR/B01 …）を作成します。"));

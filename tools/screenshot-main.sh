@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes pictures of the main window started on a fresh sample, under Xvfb:
-# the window itself, the selection dialog of a merge run, and the window while
-# the run is in progress.
+# the window itself, the selection dialog of a merge run, the window while
+# the run is in progress, and the folder dialog of its 参照 buttons.
 #   tools/screenshot-main.sh [OUT.png]     (default: docs/main-window.png; the
-#   others go beside it as selection-dialog.png and merge-running.png)
+#   others go beside it as selection-dialog.png, merge-running.png and
+#   folder-dialog.png)
 # MARUBO_BUILD_DIR names the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +30,8 @@ run="$(realpath "$build/tools/merge-run-shot")"
 (cd "$work" && xvfb-run -a -s "-screen 0 1280x800x24" "$run" . "$dialog" "$running")
 echo "$dialog"
 echo "$running"
+folders="$(dirname "$out")/folder-dialog.png"
+mkdir -p "$work/home/データ/部門A" "$work/home/データ/部門B"
+(cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" \
+    "$(realpath "$build/tools/folder-dialog-shot")" "$folders")
+echo "$folders"

@@ -1,15 +1,15 @@
 #include "support/RecordedBoxes.h"
 #include "support/TestFolder.h"
+#include "support/XlsxFile.h"
 
 #include "controls/FileChooser.h"
 #include "controls/LibXGrid.h"
 #include "controls/MessageBoxes.h"
-#include "controls/sheet/SheetApplication.h"
+#include "exchange/CsvEncoding.h"
 #include "store/Query.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "util/Abort.h"
-#include "util/CsvText.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -24,6 +24,9 @@
 using namespace marubo;
 using marubo::test::RecordedBoxes;
 using namespace marubo::controls;
+using marubo::exchange::decodeCsvFile;
+using marubo::exchange::encodeCsvFile;
+using marubo::exchange::splitTextLines;
 using marubo::test::TestFolder;
 
 namespace {
@@ -146,25 +149,16 @@ struct Canceller {
     static void pressCancel(TLibXGrid& grid) { grid.progressCancelButton()->click(); }
 };
 
-// The process's spreadsheet application, its files shown to a list (or
-// refused); the instance a test leaves running is quit at the end.
+// The desktop's program for spreadsheet files, as a list of the files it
+// opened; `opens` false stands for a desktop without such a program.
 struct Viewer {
     QStringList opened;
-    Viewer() {
-        sheet::registerSpreadsheetApplication(sheet::AutomationClasses::process(),
-                                              [this](const QString& path) {
-                                                  opened << path;
-                                                  return true;
-                                              });
-    }
-    ~Viewer() {
-        try {
-            sheet::AutomationClasses::process()
-                .getActiveObject(sheet::kSpreadsheetClass)
-                ->call(QStringLiteral("Quit"));
-        } catch (const std::exception&) {
-            // none running
-        }
+    bool opens = true;
+    explicit Viewer(TLibXGrid& grid) {
+        grid.setSheetOpener([this](const QString& path) {
+            opened << path;
+            return opens;
+        });
     }
 };
 
@@ -183,11 +177,17 @@ void pickFromMenu(TLibXGrid& grid, const QString& text) {
     QApplication::sendEvent(grid.viewport(), &event);
 }
 
-// A file chooser that answers with one file.
+// A file chooser that answers with one file, and one spreadsheet file.
 struct Chooser : FileChooser {
     QString file;
+    QString sheetFile;
+    QStringList sheetSuggestions;
     QString saveFile(QWidget*, const QString&, const QString&) override { return file; }
     QString openFile(QWidget*, const QString&) override { return file; }
+    QString saveSheetFile(QWidget*, const QString&, const QString& suggested) override {
+        sheetSuggestions << suggested;
+        return sheetFile;
+    }
 };
 
 } // namespace
@@ -220,9 +220,13 @@ private Q_SLOTS:
     void refusedInserts_data();
     void refusedInserts();
     void displayFormats();
+    void titlesReadBack();
+    void manyRefusedLines();
     void contextMenu();
-    void menuFileLeftAloneByExcelOutput();
+    void excelOutputAsksWhereToSave();
+    void spreadsheetCopy_data();
     void spreadsheetCopy();
+    void noViewerSaysWhereTheFileIs();
     void failedExportGivesNoSheet();
 };
 
@@ -273,7 +277,7 @@ void TestLibXGrid::exportFormat() {
     QVERIFY(bytes.endsWith(QByteArray("\r\0\n\0", 4)));
     QCOMPARE(x.fileLines(),
              (QStringList{"\t\"name\"\t\"amount\"\t\"d\"\t\"memo\"\t\"無し\"",
-                          "\t\"名前1\"\t\"1000.5\"\t\"2017/04/02\"\t\"5\"\" disk\"\t",
+                          "\t\"名前1\"\t\"1000.5\"\t\"2017/04/02\"\t\"5\"\" disk\t\"\t",
                           "\t\"名前2\"\t\"2001\"\t\"2017/04/03\"\t\"\"\t"}));
     QVERIFY(x.boxes.errors.isEmpty());
     QCOMPARE(x.table.recNo(), qsizetype(0)); // back on the first record
@@ -367,6 +371,8 @@ void TestLibXGrid::roundTrip_data() {
                             << "中 の 空白";
     QTest::newRow("tab inside") << "a\tb"
                                 << "x";
+    QTest::newRow("line breaks inside") << "a\r\nb"
+                                        << "1\n2";
     QTest::newRow("marker text") << "x"
                                  << "!#$%&()=~|";
 }
@@ -384,14 +390,8 @@ void TestLibXGrid::roundTrip() {
     QCOMPARE(x.grid.CopyCsvFile(), 3);
     x.empty();
     QCOMPARE(x.grid.LoadCsvFile(), 2);
-    QStringList expected = before;
-    // The format's own rules: a value is exported without blanks and control
-    // characters at its ends, a TAB read back becomes a comma, and the marker
-    // text comes back as a space.
-    expected[0].replace(QStringLiteral(" 前後 "), QStringLiteral("前後"));
-    expected[0].replace(QLatin1Char('\t'), QLatin1Char(','));
-    expected[0].replace(QStringLiteral("!#$%&()=~|"), QStringLiteral(" "));
-    QCOMPARE(x.rows(), expected);
+    // Every value comes back as it was.
+    QCOMPARE(x.rows(), before);
     QVERIFY(x.boxes.errors.isEmpty());
 }
 
@@ -420,9 +420,15 @@ void TestLibXGrid::importLines_data() {
     QTest::newRow("refused line reported, next line read")
         << QStringList{"code,name", "6,a", "6,b", "7,c"} << true << 2
         << QStringList{"6|a|||", "7|c|||"} << QStringList{"ＣＳＶ（2行目）を読み込みできません。"};
-    QTest::newRow("refused value keeps the field empty")
-        << QStringList{"code,name,amount", "8,a,abc"} << true << 1 << QStringList{"8|a|||"}
-        << QStringList{};
+    QTest::newRow("refused value reported, line not stored")
+        << QStringList{"code,name,amount", "8,a,abc", "9,b,\"1,000\""} << true << 1
+        << QStringList{"9|b|1000||"}
+        << QStringList{"ＣＳＶ（1行目）を読み込みできません。項目「amount」の値「abc」は"
+                       "数値として入れられません。"};
+    QTest::newRow("unbalanced quote reported")
+        << QStringList{"code,name", "1,a", "2,\"b", "3,c"} << true << 1 << QStringList{"1|a|||"}
+        << QStringList{"ＣＳＶ（2行目）の引用符「\"」が閉じていません。"
+                       "この行から後は読み込みませんでした。"};
     QTest::newRow("dates and amounts")
         << QStringList{"code,amount,d", "9,1234.5,2018/03/31"} << true << 1
         << QStringList{"9||1234.5|2018/03/31|"} << QStringList{};
@@ -606,38 +612,166 @@ void TestLibXGrid::contextMenu() {
     QCOMPARE(x.grid.FCSVFileName, own);
 }
 
-void TestLibXGrid::menuFileLeftAloneByExcelOutput() {
-    Viewer viewer;
-    Chooser chooser;
-    Exchange x(0);
-    chooser.file = x.folder.path() + QStringLiteral("/users.csv");
-    const QByteArray users("code,name\r\n1,\x95\x94\x96\xE5\r\n"); // Windows-31J
-    {
-        QFile file(chooser.file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(users);
-    }
-    x.grid.setFileChooser(&chooser);
-    x.grid.setCsvMenu(true, true);
-    x.grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&x.grid));
-    pickFromMenu(x.grid, QStringLiteral("CSV読込…"));
-    QCOMPARE(x.rows(), QStringList{"1|部門|||"});
-    pickFromMenu(x.grid, QStringLiteral("Excel出力"));
-    // The copy went through the grid's own file; the user's file is as it was.
-    QCOMPARE(viewer.opened, QStringList{x.folder.path() + QStringLiteral("/out.xlsx")});
-    QFile file(chooser.file);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), users);
-    QVERIFY(!QFile::exists(x.folder.path() + QStringLiteral("/users.xlsx")));
+void TestLibXGrid::titlesReadBack() {
+    // The department list's columns are titled otherwise than its fields: its
+    // own export reads back, each title matched to its column's field.
+    QList<GridColumn> columns = {{QStringLiteral("code"), QStringLiteral("コード"), 40},
+                                 {QStringLiteral("name"), QStringLiteral("部門名"), 120},
+                                 {QStringLiteral("memo"), QStringLiteral("データパス名"), 120}};
+    Exchange x(3, columns);
+    const QStringList before = x.rows();
+    QCOMPARE(x.grid.CopyCsvFile(), 4);
+    QCOMPARE(x.fileLines().first(), QStringLiteral("\"コード\"\t\"部門名\"\t\"データパス名\""));
+    x.empty();
+    QCOMPARE(x.grid.LoadCsvFile(), 3);
+    QStringList expected = before;
+    for (QString& row : expected) // amount and d are not in the grid
+        row = row.section(u'|', 0, 1) + QStringLiteral("|||") + row.section(u'|', 4);
+    QCOMPARE(x.rows(), expected);
     QVERIFY(x.boxes.errors.isEmpty());
 }
 
-void TestLibXGrid::failedExportGivesNoSheet() {
-    Viewer viewer;
-    Exchange x(3);
-    const QByteArray earlier = utf16({"\"an earlier file\""});
+void TestLibXGrid::manyRefusedLines() {
+    // The first lines refused are shown one by one, the rest in one report.
+    Exchange x(0);
+    QStringList lines{"code,amount"};
+    for (int i = 1; i <= 25; ++i)
+        lines << QStringLiteral("%1,x").arg(i);
+    lines << QStringLiteral("26,1");
+    x.writeFile(utf16(lines));
+    QCOMPARE(x.grid.LoadCsvFile(), 1);
+    QCOMPARE(x.boxes.errors.size(), 11);
+    QVERIFY(
+        x.boxes.errors.first().startsWith(QStringLiteral("ＣＳＶ（1行目）を読み込みできません。")));
+    QCOMPARE(x.boxes.errors.last(), QStringLiteral("ほかに15行を読み込みできませんでした。"));
+    QCOMPARE(x.rows(), QStringList{"26||1||"});
+}
+
+void TestLibXGrid::excelOutputAsksWhereToSave() {
+    Chooser chooser;
+    Exchange x(2);
+    Viewer viewer(x.grid);
+    const QString documents = x.folder.sub(QStringLiteral("documents"));
+    x.grid.setSheetFolder(documents);
+    x.grid.setFileChooser(&chooser);
+    x.grid.setCsvMenu(true, true);
+    const QByteArray earlier = utf16({"\"the grid's own file\""});
     x.writeFile(earlier);
+    chooser.sheetFile = documents + QStringLiteral("/chosen.xlsx");
+    x.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&x.grid));
+    pickFromMenu(x.grid, QStringLiteral("Excel出力…"));
+    // A name from the table and the day, in the documents folder.
+    QCOMPARE(chooser.sheetSuggestions,
+             QStringList{documents + QStringLiteral("/X_") +
+                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                         QStringLiteral(".xlsx")});
+    QCOMPARE(viewer.opened, QStringList{chooser.sheetFile});
+    QVERIFY(marubo::test::XlsxFile(chooser.sheetFile).ok());
+    // Nothing was written beside the program or into the grid's CSV file.
+    QCOMPARE(x.fileBytes(), earlier);
+    QVERIFY(
+        !QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/TMP$$$.xlsx")));
+    QVERIFY(x.boxes.errors.isEmpty());
+    QVERIFY(x.boxes.messages.isEmpty());
+
+    // Cancelling the question writes nothing and says nothing.
+    chooser.sheetFile.clear();
+    QVERIFY(!x.grid.CopyExcel());
+    QCOMPARE(viewer.opened.size(), 1);
+    QCOMPARE(QDir(documents).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("chosen.xlsx")});
+    QVERIFY(x.boxes.errors.isEmpty());
+}
+
+void TestLibXGrid::spreadsheetCopy_data() {
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("titles, portrait")
+        << true << false
+        << QStringList{"A1=s:code", "B1=s:name",  "C1=s:amount", "D1=s:d",
+                       "A2=n:1",    "B2=s:名前1", "C2=n:1000.5", "D2=s:2017/04/02",
+                       "A3=n:2",    "B3=s:名前2", "C3=n:2001",   "D3=s:2017/04/03"};
+    QTest::newRow("no titles, landscape")
+        << false << true << QStringList{"A1=n:1", "B1=s:名前1", "C1=n:1000.5", "D1=s:2017/04/02",
+                                        "A2=n:2", "B2=s:名前2", "C2=n:2001",   "D2=s:2017/04/03"};
+}
+
+void TestLibXGrid::spreadsheetCopy() {
+    QFETCH(bool, titles);
+    QFETCH(bool, landscape);
+    QFETCH(QStringList, cells);
+    QList<GridColumn> columns = Exchange::defaultColumns();
+    columns[4].visible = false; // within the formatted range, not written
+    Exchange x(2, columns);
+    Chooser chooser;
+    chooser.sheetFile = x.folder.path() + QStringLiteral("/out.xlsx");
+    x.grid.setFileChooser(&chooser);
+    Viewer viewer(x.grid);
+    x.grid.FSheetName = QStringLiteral("部門");
+    x.grid.FColumnName = titles;
+    x.grid.FPageOrientation = landscape ? TLibXGrid::xlLandscape : TLibXGrid::xlPortrait;
+    x.grid.FCellTitleColor = 0x0000FF; // red, red in the low byte
+    x.grid.FCellFont = QFont(QStringLiteral("Noto Sans CJK JP"));
+    x.grid.FCellFont.setPixelSize(16); // 12 points
+    QVERIFY(x.grid.CopyExcel());
+    QCOMPARE(x.grid.FCSVRecmax, titles ? 3 : 2);
+    QCOMPARE(viewer.opened, QStringList{chooser.sheetFile});
+    const marubo::test::XlsxFile file(chooser.sheetFile);
+    QVERIFY(file.ok());
+    QCOMPARE(file.cells(), cells);
+    QCOMPARE(file.sheetName(), QStringLiteral("部門"));
+    QCOMPARE(file.orientation(), landscape ? QStringLiteral("landscape") : QString());
+    QCOMPARE(file.side(QStringLiteral("E2"), QStringLiteral("top")),
+             QStringLiteral("thin FF000000"));
+    QCOMPARE(file.fillColour(QStringLiteral("E1")),
+             titles ? QStringLiteral("FFFF0000") : QString());
+    QCOMPARE(file.font(QStringLiteral("B2"))
+                 .firstChildElement(QStringLiteral("sz"))
+                 .attribute(QStringLiteral("val")),
+             QStringLiteral("12"));
+    QVERIFY(x.boxes.errors.isEmpty());
+    QCOMPARE(TLibXGrid::ColumnLetters(27), QStringLiteral("AA"));
+    QCOMPARE(TLibXGrid::RangeText(1, 1, 10, 2), QStringLiteral("A1:C11"));
+
+    // Nothing to export: nothing written, nothing shown.
+    QFile::remove(chooser.sheetFile);
+    x.table.edit();
+    x.grid.FShowErrDlg = false;
+    QVERIFY(!x.grid.CopyExcel());
+    QCOMPARE(viewer.opened.size(), 1);
+    QVERIFY(!QFile::exists(chooser.sheetFile));
+}
+
+void TestLibXGrid::noViewerSaysWhereTheFileIs() {
+    Exchange x(1);
+    Chooser chooser;
+    chooser.sheetFile = x.folder.path() + QStringLiteral("/out.xlsx");
+    x.grid.setFileChooser(&chooser);
+    Viewer viewer(x.grid);
+    viewer.opens = false; // a desktop without a program for .xlsx files
+    QVERIFY(x.grid.CopyExcel());
+    QCOMPARE(x.boxes.messages,
+             QStringList{QStringLiteral("Ｅｘｃｅｌファイルを開くプログラムが見つかりません。\n"
+                                        "ファイルは次の場所に保存しました。\n\n") +
+                         QDir::toNativeSeparators(chooser.sheetFile)});
+    QVERIFY(x.boxes.errors.isEmpty());
+    QVERIFY(marubo::test::XlsxFile(chooser.sheetFile).ok()); // the file stays for the user
+}
+
+void TestLibXGrid::failedExportGivesNoSheet() {
+    Exchange x(3);
+    Chooser chooser;
+    chooser.sheetFile = x.folder.path() + QStringLiteral("/out.xlsx");
+    x.grid.setFileChooser(&chooser);
+    Viewer viewer(x.grid);
+    const QByteArray earlier("an earlier sheet");
+    {
+        QFile file(chooser.sheetFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
     // The second record's amount is no number, so its formatted text fails.
     store::Query update(x.session, x.dir);
     update.setSql(QStringLiteral("UPDATE X SET amount = 'abc' WHERE code = 2"));
@@ -647,38 +781,16 @@ void TestLibXGrid::failedExportGivesNoSheet() {
     x.grid.UsingSet(x.table.fieldByName("amount"), QStringLiteral("#,##0"));
     QVERIFY(!x.grid.CopyExcel());
     QCOMPARE(x.grid.FCSVRecmax, 2); // the title line and the first record
-    QCOMPARE(x.boxes.errors, QStringList{"ＣＳＶ出力中にエラーが発生しました。"});
+    QCOMPARE(x.boxes.errors, QStringList{"Ｅｘｃｅｌ出力中にエラーが発生しました。"});
     QVERIFY(viewer.opened.isEmpty());
-    QCOMPARE(x.fileBytes(), earlier);
-    QVERIFY(!QFile::exists(x.folder.path() + QStringLiteral("/out.xlsx")));
-    QVERIFY_THROWS_EXCEPTION(
-        sheet::AutomationError,
-        sheet::AutomationClasses::process().getActiveObject(sheet::kSpreadsheetClass));
-}
-
-void TestLibXGrid::spreadsheetCopy() {
-    Viewer viewer;
-    QStringList& opened = viewer.opened;
-    QList<GridColumn> columns = Exchange::defaultColumns();
-    columns[4].visible = false;
-    Exchange x(3, columns);
-    x.grid.FSheetName = QStringLiteral("部門");
-    QVERIFY(x.grid.CopyExcel());
-    QCOMPARE(x.grid.FCSVRecmax, 4);
-    const QString xlsx = x.folder.path() + QStringLiteral("/out.xlsx");
-    QCOMPARE(opened, QStringList{xlsx});
-    QVERIFY(QFileInfo(xlsx).size() > 0);
-    QVERIFY(x.boxes.errors.isEmpty());
-    // A second copy attaches to the running instance.
-    QVERIFY(x.grid.CopyExcel());
-    QCOMPARE(opened.size(), 2);
-    QCOMPARE(TLibXGrid::ColumnLetters(27), QStringLiteral("AA"));
-    QCOMPARE(TLibXGrid::RangeText(1, 1, 10, 2), QStringLiteral("A1:C11"));
-    // Nothing exported, nothing shown, nothing reported.
-    x.table.edit();
-    x.grid.FShowErrDlg = false;
-    QVERIFY(!x.grid.CopyExcel());
-    QCOMPARE(opened.size(), 2);
+    QFile file(chooser.sheetFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    QCOMPARE(
+        QDir(x.folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden),
+        QStringList{});
+    QVERIFY(x.grid.window()->isEnabled());
+    QVERIFY(!x.grid.progressWindow());
 }
 
 QTEST_MAIN(TestLibXGrid)

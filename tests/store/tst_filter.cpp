@@ -15,6 +15,9 @@ private Q_SLOTS:
     void malformed();
     void unknownField();
     void namesItUses();
+    void nestingDepth_data();
+    void nestingDepth();
+    void longChainStaysFlat();
 };
 
 namespace {
@@ -160,6 +163,60 @@ void TestFilter::namesItUses() {
     const FilterExpression expression =
         FilterExpression::parse(QStringLiteral("code>0 and (S2 is not Null) or CODE < 9"));
     QCOMPARE(expression.fieldNames(), (QStringList{QStringLiteral("code"), QStringLiteral("S2")}));
+}
+
+void TestFilter::nestingDepth_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("accepted");
+    auto brackets = [](int depth) {
+        return QString(depth, QLatin1Char('(')) + QStringLiteral("code>0") +
+               QString(depth, QLatin1Char(')'));
+    };
+    auto nots = [](int depth) {
+        return QStringLiteral("not ").repeated(depth) + QStringLiteral("code>0");
+    };
+    QTest::newRow("100 brackets") << brackets(100) << true;
+    QTest::newRow("101 brackets") << brackets(101) << false;
+    QTest::newRow("30,000 brackets") << brackets(30000) << false;
+    QTest::newRow("30,000 opening brackets only") << QString(30000, QLatin1Char('(')) << false;
+    QTest::newRow("30,000 nots") << nots(30000) << false;
+    QTest::newRow("brackets and nots together")
+        << QStringLiteral("not (").repeated(60) + QStringLiteral("code>0") +
+               QString(60, QLatin1Char(')'))
+        << false;
+}
+
+void TestFilter::nestingDepth() {
+    QFETCH(QString, filter);
+    QFETCH(bool, accepted);
+    try {
+        const FilterExpression expression = FilterExpression::parse(filter);
+        QVERIFY(accepted);
+        QVariantList binds;
+        QVERIFY(expression.toSql(resolve, binds, QStringLiteral("T")).contains(u"\"code\" > ?"));
+    } catch (const EngineError& error) {
+        QVERIFY2(!accepted, qPrintable(error.message()));
+        QCOMPARE(error.kind(), EngineError::Kind::Syntax);
+        QVERIFY2(error.message().contains(QStringLiteral("入れ子が深すぎます")),
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().size() < 200, qPrintable(error.message())); // the text is cut
+    }
+}
+
+void TestFilter::longChainStaysFlat() {
+    // A chain of terms is no nesting: 10,000 of them parse, and each is bound in order.
+    QStringList terms;
+    for (int i = 0; i < 10000; ++i)
+        terms << QStringLiteral("code=%1").arg(i);
+    const FilterExpression expression =
+        FilterExpression::parse(terms.join(QStringLiteral(" or ")) + QStringLiteral(" and S1=''"));
+    QVariantList binds;
+    const QString sql = expression.toSql(resolve, binds, QStringLiteral("T"));
+    QCOMPARE(binds.size(), 10000);
+    QCOMPARE(binds.first(), QVariant(qint64(0)));
+    QCOMPARE(binds.last(), QVariant(qint64(9999)));
+    QVERIFY(sql.startsWith(QStringLiteral("((\"code\" = ?) OR (\"code\" = ?) OR ")));
+    QVERIFY(sql.endsWith(QStringLiteral(" OR ((\"code\" = ?) AND (\"S1\" IS NULL)))")));
 }
 
 QTEST_APPLESS_MAIN(TestFilter)

@@ -4,8 +4,10 @@
 #include "store/Session.h"
 #include "store/Table.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QtTest>
+#include <sys/stat.h>
 
 using marubo::test::TestFolder;
 
@@ -70,11 +72,20 @@ void TestCsvCommand::exportThenImport() {
 void TestCsvCommand::spreadsheet() {
     TestFolder folder;
     const auto sample = marubo::sample::writeSampleDataSets(folder.path(), {});
+    QVERIFY(QDir::setCurrent(folder.path()));
+    // Without a file: the table's name and the day, in the current folder.
     const Result result = csvCommand({"xlsx", sample.bLevels[0], "Bumon"});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.endsWith(QStringLiteral(".xlsx")));
+    QCOMPARE(result.out,
+             QDir(folder.path())
+                 .filePath(QStringLiteral("Bumon_%1.xlsx")
+                               .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
     QVERIFY(QFileInfo(result.out).size() > 0);
-    QFile::remove(result.out);
+    const QString chosen = QDir(folder.path()).filePath(QStringLiteral("部門.xlsx"));
+    const Result named = csvCommand({"xlsx", sample.bLevels[0], "Bumon", chosen});
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(named.out, chosen);
+    QVERIFY(QFileInfo(chosen).size() > 0);
     QCOMPARE(csvCommand({"xlsx", sample.bLevels[0], "nosuch"}).exitCode, 1);
 }
 
@@ -91,6 +102,19 @@ void TestCsvCommand::failures_data() {
                                   << "ＣＳＶファイルが読み込みできません。";
     QTest::newRow("same rows again") << QStringList{"import", "B01", "Bumon", "self.csv"} << 1
                                      << "ＣＳＶ（1行目）を読み込みできません。";
+    QTest::newRow("a value its field refuses")
+        << QStringList{"import", "B01", "Bumon", "refused.csv"} << 1
+        << "ＣＳＶ（2行目）を読み込みできません。項目「F1」の値「abc」は整数として入れられません。";
+    QTest::newRow("an unbalanced quote") << QStringList{"import", "B01", "Bumon", "quote.csv"} << 1
+                                         << "ＣＳＶ（1行目）の引用符「\"」が閉じていません。";
+    QTest::newRow("/dev/zero") << QStringList{"import", "B01", "Bumon", "/dev/zero"} << 1
+                               << "ＣＳＶファイルが読み込みできません。";
+    QTest::newRow("a FIFO") << QStringList{"import", "B01", "Bumon", "fifo"} << 1
+                            << "ＣＳＶファイルが読み込みできません。";
+    QTest::newRow("a folder") << QStringList{"import", "B01", "Bumon", "B02"} << 1
+                              << "ＣＳＶファイルが読み込みできません。";
+    QTest::newRow("export onto a device") << QStringList{"export", "B01", "Bumon", "/dev/null"} << 1
+                                          << "ＣＳＶファイルが作成できません。";
 }
 
 void TestCsvCommand::failures() {
@@ -101,9 +125,23 @@ void TestCsvCommand::failures() {
     marubo::sample::writeSampleDataSets(folder.path(), {});
     QVERIFY(QDir::setCurrent(folder.path()));
     QCOMPARE(csvCommand({"export", "B01", "Bumon", "self.csv"}).exitCode, 0);
+    QFile refused(QStringLiteral("refused.csv"));
+    QVERIFY(refused.open(QIODevice::WriteOnly));
+    refused.write("code,Bumonmei,F1\n101,ok,1\n102,bad,abc\n103,ok,0\n");
+    refused.close();
+    QFile quote(QStringLiteral("quote.csv"));
+    QVERIFY(quote.open(QIODevice::WriteOnly));
+    quote.write("code,Bumonmei\n201,\"open\n202,x\n");
+    quote.close();
+    QCOMPARE(::mkfifo("fifo", 0600), 0);
     const Result result = csvCommand(arguments);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    if (arguments.value(3) == u"refused.csv") // the lines around the refused one are stored
+        QCOMPARE(result.out, QStringLiteral("2"));
+    if (arguments.value(3) == u"/dev/null")
+        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/null")).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestCsvCommand)

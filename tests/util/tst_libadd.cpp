@@ -11,7 +11,20 @@ private Q_SLOTS:
     void findPos();
     void replaceAll_data();
     void replaceAll();
+    void replaceAllAsSearchingFromTheStart();
 };
+
+namespace {
+
+// ReplaceAll as its rule reads: search from the beginning, replace the first
+// occurrence, and again until none is left.
+QString replacedStepByStep(QString text, const QString& search, const QString& replacement) {
+    for (qsizetype p = text.indexOf(search); p >= 0; p = text.indexOf(search))
+        text.replace(p, search.size(), replacement);
+    return text;
+}
+
+} // namespace
 
 void TestLibAdd::findPos_data() {
     QTest::addColumn<QString>("search");
@@ -87,6 +100,13 @@ void TestLibAdd::replaceAll_data() {
                                               << "a"
                                               << "aa"
                                               << "aaaa";
+    QTest::newRow("formed across two replacements") << "abbcc"
+                                                    << "bc"
+                                                    << ""
+                                                    << "a";
+    QTest::newRow("a million blanks")
+        << QString(1000000, QLatin1Char(' ')) << " "
+        << "!#$%&()=~|" << QStringLiteral("!#$%&()=~|").repeated(1000000);
     QTest::newRow("to empty") << "a-b-c"
                               << "-"
                               << ""
@@ -101,6 +121,23 @@ void TestLibAdd::replaceAll() {
     const QString before = text;
     QCOMPARE(ReplaceAll(text, search, replacement), expected);
     QCOMPARE(text, before);
+}
+
+void TestLibAdd::replaceAllAsSearchingFromTheStart() {
+    // Every text of up to eight letters a and b, with pairs whose replacements
+    // form new occurrences with their neighbours.
+    const QList<QPair<QString, QString>> pairs = {{"ab", "b"},   {"aa", "a"}, {"ba", "ab"},
+                                                  {"aab", "ba"}, {"a", ""},   {"bab", "bb"}};
+    for (int length = 0; length <= 8; ++length) {
+        for (int bits = 0; bits < (1 << length); ++bits) {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += (bits >> i) & 1 ? u'b' : u'a';
+            for (const auto& [search, replacement] : pairs)
+                QCOMPARE(ReplaceAll(text, search, replacement),
+                         replacedStepByStep(text, search, replacement));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestLibAdd)

@@ -7,6 +7,7 @@
 #include "controls/MessageBoxes.h"
 #include "controls/UiFont.h"
 #include "store/DataModule.h"
+#include "util/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    marubo::installQtTranslations(app);
     QApplication::setFont(marubo::uiFont(12));
     const QStringList args = QApplication::arguments();
     if (args.size() != 3) {

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "controls/UiFont.h"
 #include "store/DataModule.h"
+#include "util/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +40,7 @@ void waitFor(int milliseconds) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    marubo::installQtTranslations(app);
     QApplication::setFont(marubo::uiFont(12));
     const QStringList args = QApplication::arguments();
     if (args.size() != 4) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace marubo::exchange {
+
+// The texts of the exchange operations' reports.
+inline const QString kNothingToExport = QStringLiteral("出力するデータがありません。");
+inline const QString kCannotCreateCsv = QStringLiteral("ＣＳＶファイルが作成できません。");
+inline const QString kCsvExportFailed = QStringLiteral("ＣＳＶ出力中にエラーが発生しました。");
+inline const QString kNothingToImport = QStringLiteral("書込可能なデータがありません。");
+inline const QString kCannotReadCsv = QStringLiteral("ＣＳＶファイルが読み込みできません。");
+inline const QString kCsvImportFailed = QStringLiteral("ＣＳＶ読込中にエラーが発生しました。");
+inline const QString kSheetFailed = QStringLiteral("Ｅｘｃｅｌ出力中にエラーが発生しました。");
+
+// A failure of an exchange operation, with the Japanese text the user is shown.
+class ExchangeError : public std::runtime_error {
+public:
+    explicit ExchangeError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+} // namespace marubo::exchange

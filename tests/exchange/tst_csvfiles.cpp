@@ -1,0 +1,272 @@
+#include "support/TestFolder.h"
+
+#include "exchange/CsvEncoding.h"
+#include "exchange/CsvReader.h"
+#include "exchange/CsvWriter.h"
+#include "exchange/Progress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+#include <sys/stat.h>
+
+using namespace marubo::exchange;
+using marubo::test::TestFolder;
+
+Q_DECLARE_METATYPE(CsvRecordError::Problem)
+
+namespace {
+
+QString writeBytes(const TestFolder& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(folder.path()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write(bytes);
+    return path;
+}
+
+// "@fifo", "@folder" and "@NAME" (a path inside the folder that is not
+// there) made in `folder`; any other path as it is.
+QString madePath(const TestFolder& folder, const QString& path) {
+    if (path == u"@fifo") {
+        const QString fifo = QDir(folder.path()).filePath(QStringLiteral("fifo"));
+        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
+    }
+    if (path == u"@folder")
+        return folder.sub(QStringLiteral("sub"));
+    if (path.startsWith(u'@'))
+        return QDir(folder.path()).filePath(path.mid(1));
+    return path;
+}
+
+// Every record of a file: "first-last:value|value".
+QStringList readAll(const QString& path) {
+    CsvReader reader(path);
+    QStringList records;
+    CsvRecord record;
+    while (reader.next(record))
+        records << QStringLiteral("%1-%2:%3")
+                       .arg(record.firstLine)
+                       .arg(record.lastLine)
+                       .arg(record.values.join(QLatin1Char('|')));
+    return records;
+}
+
+} // namespace
+
+// CSV files as streams: what is read, what is refused, what is written.
+class TestCsvFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void recordsAndLineNumbers();
+    void lineCount();
+    void notReadable_data();
+    void notReadable();
+    void brokenRecords_data();
+    void brokenRecords();
+    void longLines();
+    void breaksAcrossPieces();
+    void writerRefusesSpecialFiles_data();
+    void writerRefusesSpecialFiles();
+    void writerReplacesWholeOrNotAtAll();
+    void printedProgress();
+};
+
+void TestCsvFiles::recordsAndLineNumbers() {
+    TestFolder folder;
+    const QString path = writeBytes(
+        folder, QStringLiteral("a.csv"),
+        encodeCsvFile({"\"code\"\t\"memo\"", "\"1\"\t\"two\r\nlines\"", "", "\"2\"\t\"x\""}));
+    QCOMPARE(readAll(path),
+             (QStringList{"1-1:code|memo", "2-3:1|two\r\nlines", "4-4:", "5-5:2|x"}));
+}
+
+void TestCsvFiles::lineCount() {
+    TestFolder folder;
+    const QString path = writeBytes(folder, QStringLiteral("a.csv"), QByteArray("a\r\nb\nc\rd"));
+    QCOMPARE(CsvReader(path).lineCount(), qint64(4));
+    const QString ended = writeBytes(folder, QStringLiteral("b.csv"), QByteArray("a\r\nb\r\n"));
+    QCOMPARE(CsvReader(ended).lineCount(), qint64(2));
+}
+
+void TestCsvFiles::notReadable_data() {
+    QTest::addColumn<QString>("path"); // see madePath
+    QTest::newRow("/dev/zero") << "/dev/zero";
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("a FIFO") << "@fifo";
+    QTest::newRow("a folder") << "@folder";
+    QTest::newRow("a missing file") << "@none.csv";
+    QTest::newRow("no text") << "@binary";
+    QTest::newRow("empty path") << "";
+}
+
+void TestCsvFiles::notReadable() {
+    QFETCH(QString, path);
+    TestFolder folder;
+    path = path == u"@binary"
+               ? writeBytes(folder, QStringLiteral("b.csv"), QByteArray("PK\x03\x04\0\0\x01", 7))
+               : madePath(folder, path);
+    QVERIFY(!path.isEmpty() || QTest::currentDataTag() == QByteArray("empty path"));
+    // Refused at once: a FIFO without a writer does not block, /dev/zero is
+    // never read.
+    try {
+        CsvReader reader(path);
+        QFAIL("no error");
+    } catch (const ExchangeError& error) {
+        QCOMPARE(error.message(), kCannotReadCsv);
+    }
+}
+
+void TestCsvFiles::brokenRecords_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("before"); // the records read before the error
+    QTest::addColumn<CsvRecordError::Problem>("problem");
+    QTest::addColumn<qint64>("line");
+    QTest::newRow("quote open to the end")
+        << QByteArray("a,b\n\"c,d\ne,f\ng,h\n") << QStringList{"1-1:a|b"}
+        << CsvRecordError::Problem::OpenQuote << qint64(2);
+    QTest::newRow("quote open in the last line")
+        << QByteArray("a\nb\n\"c") << QStringList{"1-1:a", "2-2:b"}
+        << CsvRecordError::Problem::OpenQuote << qint64(3);
+    QTest::newRow("a line longer than a record may be")
+        << QByteArray("a\n") + QByteArray(kMaxRecordLength + 10, 'x') + QByteArray("\nb\n")
+        << QStringList{"1-1:a"} << CsvRecordError::Problem::TooLong << qint64(2);
+    QTest::newRow("a quoted value longer than a record may be")
+        << QByteArray("a\n\"") + QByteArray(kMaxRecordLength / 2, 'x') + QByteArray("\n") +
+               QByteArray(kMaxRecordLength / 2 + 10, 'y') + QByteArray("\n\"\n")
+        << QStringList{"1-1:a"} << CsvRecordError::Problem::OpenQuote << qint64(2);
+}
+
+void TestCsvFiles::brokenRecords() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, before);
+    QFETCH(CsvRecordError::Problem, problem);
+    QFETCH(qint64, line);
+    TestFolder folder;
+    CsvReader reader(writeBytes(folder, QStringLiteral("a.csv"), bytes));
+    QStringList read;
+    CsvRecord record;
+    try {
+        while (reader.next(record))
+            read << QStringLiteral("%1-%2:%3")
+                        .arg(record.firstLine)
+                        .arg(record.lastLine)
+                        .arg(record.values.join(QLatin1Char('|')));
+        QFAIL("no error");
+    } catch (const CsvRecordError& error) {
+        QCOMPARE(read, before);
+        QCOMPARE(error.problem(), problem);
+        QCOMPARE(error.line(), line);
+    }
+}
+
+void TestCsvFiles::longLines() {
+    // A line of a million blanks is one value; reading it takes one pass.
+    TestFolder folder;
+    const QString blanks(1000000, QLatin1Char(' '));
+    const QString path =
+        writeBytes(folder, QStringLiteral("a.csv"),
+                   encodeCsvFile({QStringLiteral("a,b"), blanks + QStringLiteral(",x")}));
+    CsvReader reader(path);
+    CsvRecord record;
+    QVERIFY(reader.next(record));
+    QVERIFY(reader.next(record));
+    QCOMPARE(record.values, (QStringList{blanks, QStringLiteral("x")}));
+    QVERIFY(!reader.next(record));
+}
+
+void TestCsvFiles::breaksAcrossPieces() {
+    // The reader takes the file in pieces of 64 KiB: a CR LF, a doubled quote
+    // and a quoted line break that straddle two pieces read as in one.
+    TestFolder folder;
+    for (qsizetype shift = -2; shift <= 1; ++shift) {
+        const QByteArray first(65536 + shift - 2, 'x'); // the CR of its break ends a piece
+        const QByteArray bytes = first + QByteArray("\r\n\"a\"\"b\r\nc\",d\r\n");
+        const QString path = writeBytes(folder, QStringLiteral("a.csv"), bytes);
+        QCOMPARE(readAll(path), (QStringList{QStringLiteral("1-1:") + QString::fromLatin1(first),
+                                             QStringLiteral("2-3:a\"b\r\nc|d")}));
+    }
+}
+
+void TestCsvFiles::writerRefusesSpecialFiles_data() {
+    QTest::addColumn<QString>("path"); // see madePath
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("a FIFO") << "@fifo";
+    QTest::newRow("a folder") << "@folder";
+    QTest::newRow("a missing folder") << "@missing/out.csv";
+}
+
+void TestCsvFiles::writerRefusesSpecialFiles() {
+    QFETCH(QString, path);
+    TestFolder folder;
+    path = madePath(folder, path);
+    QVERIFY(!path.isEmpty());
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    try {
+        CsvWriter writer(path);
+        QFAIL("no error");
+    } catch (const ExchangeError& error) {
+        QCOMPARE(error.message(), kCannotCreateCsv);
+    }
+    // What was there is still there, of the same kind.
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after) == 0, existed);
+    if (existed) {
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+}
+
+void TestCsvFiles::writerReplacesWholeOrNotAtAll() {
+    TestFolder folder;
+    const QString path = writeBytes(folder, QStringLiteral("out.csv"), QByteArray("earlier"));
+    {
+        CsvWriter writer(path);
+        writer.writeLine(QStringLiteral("\"never committed\""));
+    }
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    earlier.close();
+
+    CsvWriter writer(path);
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i) // several flushes
+        lines << QStringLiteral("\"%1\"\t\"部門%1\"").arg(i);
+    for (const QString& line : lines)
+        writer.writeLine(line);
+    writer.commit();
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), encodeCsvFile(lines));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("out.csv")});
+}
+
+void TestCsvFiles::printedProgress() {
+    QStringList printed;
+    {
+        // Work that ends within the interval prints nothing.
+        PrintedProgress quiet(QStringLiteral("ＣＳＶ読込中"),
+                              [&](const QString& line) { printed << line; });
+        quiet.begin(100);
+        for (int i = 1; i <= 100; ++i)
+            QVERIFY(quiet.advance(i));
+        quiet.end(100);
+        QVERIFY(printed.isEmpty());
+    }
+    PrintedProgress every(
+        QStringLiteral("ＣＳＶ読込中"), [&](const QString& line) { printed << line; }, 0);
+    every.begin(3);
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(every.advance(i));
+    every.end(3);
+    QCOMPARE(printed, (QStringList{"ＣＳＶ読込中 1 / 3", "ＣＳＶ読込中 2 / 3", "ＣＳＶ読込中 3 / 3",
+                                   "ＣＳＶ読込中 3 / 3"}));
+}
+
+QTEST_APPLESS_MAIN(TestCsvFiles)
+#include "tst_csvfiles.moc"
