@@ -30,6 +30,7 @@ ReportWindow::ReportWindow(const RunReport& report, const QString& title, Messag
             column.alignment = Qt::AlignRight | Qt::AlignVCenter;
         columns << column;
     }
+    columns[1].width = 120; // the department's name
     columns[2].width = 240; // the folder
     columns[3].width = 240; // what happened
     grid = new controls::TLibXGrid(this);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes pictures of the main window started on a fresh sample, under Xvfb:
 # the window itself, the selection dialog of a merge run, the window while
-# the run is in progress, and the folder dialog of its 参照 buttons.
+# the run is in progress, the report the run shows at its end, and the folder
+# dialog of its 参照 buttons.
 #   tools/screenshot-main.sh [OUT.png]     (default: docs/main-window.png; the
 #   others go beside it as selection-dialog.png, merge-running.png and
 #   folder-dialog.png)
@@ -26,12 +27,14 @@ shot="$(realpath "$build/tools/main-window-shot")"
 echo "$out"
 dialog="$(dirname "$out")/selection-dialog.png"
 running="$(dirname "$out")/merge-running.png"
+report="$(dirname "$out")/run-report.png"
 run="$(realpath "$build/tools/merge-run-shot")"
-(cd "$work" && xvfb-run -a -s "-screen 0 1280x800x24" "$run" . "$dialog" "$running")
+(cd "$work" && xvfb-run -a -s "-screen 0 1280x800x24" "$run" . "$dialog" "$running" "$report")
 echo "$dialog"
 echo "$running"
+echo "$report"
 folders="$(dirname "$out")/folder-dialog.png"
 mkdir -p "$work/home/データ/部門A" "$work/home/データ/部門B"
-(cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$(realpath "$build/tools/folder-dialog-shot")" "$folders")
+browse="$(realpath "$build/tools/folder-dialog-shot")"
+(cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" "$browse" "$folders")
 echo "$folders"

@@ -1,8 +1,9 @@
-// merge-run-shot START_DIR DIALOG.png WINDOW.png
+// merge-run-shot START_DIR DIALOG.png WINDOW.png [REPORT.png]
 // Starts the main window in START_DIR on its remembered sample, presses
 // 実　　　行 and answers yes, then saves a picture of the selection dialog of the
 // first department and one of the main window while the second department's
-// dialog is open (the run in progress). Every dialog is left with Run.
+// dialog is open (the run in progress), and one of the report window the run
+// shows at its end. Every dialog is left with Run.
 
 #include "app/MainWindow.h"
 #include "controls/UiFont.h"
@@ -43,12 +44,14 @@ int main(int argc, char* argv[]) {
     marubo::installQtTranslations(app);
     QApplication::setFont(marubo::uiFont(12));
     const QStringList args = QApplication::arguments();
-    if (args.size() != 4) {
-        QTextStream(stderr) << "usage: merge-run-shot START_DIR DIALOG.png WINDOW.png\n";
+    if (args.size() != 4 && args.size() != 5) {
+        QTextStream(stderr)
+            << "usage: merge-run-shot START_DIR DIALOG.png WINDOW.png [REPORT.png]\n";
         return 2;
     }
     const QString dialogOut = QFileInfo(args[2]).absoluteFilePath();
     const QString windowOut = QFileInfo(args[3]).absoluteFilePath();
+    const QString reportOut = args.size() == 5 ? QFileInfo(args[4]).absoluteFilePath() : QString();
     if (!QDir::setCurrent(args[1])) {
         QTextStream(stderr) << "no such folder: " << args[1] << '\n';
         return 2;
@@ -84,12 +87,18 @@ int main(int argc, char* argv[]) {
     watcher.start();
     window.Button1Click();
     watcher.stop();
+    if (!reportOut.isEmpty() && window.reportWindow()) {
+        window.reportWindow()->resize(1100, 260);
+        waitFor(400);
+        saved = window.reportWindow()->grab().save(reportOut) && saved;
+    }
     if (!saved) {
         QTextStream(stderr) << "cannot write the pictures\n";
         return 1;
     }
     const bool completed =
-        answers.shown.size() == 1 && answers.shown.first().startsWith(QStringLiteral("集計処理が完了しました。"));
+        answers.shown.size() == 1 &&
+        answers.shown.first().startsWith(QStringLiteral("集計処理が完了しました。"));
     if (!completed || dialogs < 2) {
         QTextStream(stderr) << "the merge run did not complete as expected\n";
         return 1;
