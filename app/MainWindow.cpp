@@ -311,14 +311,18 @@ void TMain::Button3Click() {
     });
 }
 
-void TMain::Button1Click() {
+bool TMain::readyToRun() {
     if (running_ || !pathBoxSettled())
-        return;
-    // The run counts the list's rows: a value still being typed and a row still
+        return false;
+    // A run counts the list's rows: a value still being typed and a row still
     // being added are stored first, and a refused one stops the run here.
     if (!LibXGrid1->commitPendingEdit())
-        return;
-    if (!guarded([this] { state.Bumon.checkBrowseMode(); }))
+        return false;
+    return guarded([this] { state.Bumon.checkBrowseMode(); });
+}
+
+void TMain::Button1Click() {
+    if (!readyToRun())
         return;
     setRunning(true);
     guarded([this] {
@@ -370,11 +374,7 @@ private:
 } // namespace
 
 void TMain::BtnTrialClick() {
-    if (running_ || !pathBoxSettled())
-        return;
-    if (!LibXGrid1->commitPendingEdit())
-        return;
-    if (!guarded([this] { state.Bumon.checkBrowseMode(); }))
+    if (!readyToRun())
         return;
     setRunning(true);
     guarded([this] {

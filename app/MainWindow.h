@@ -112,6 +112,8 @@ private:
     void progress(qsizetype position, qsizetype maximum) override;
     void processEvents() override;
     void setRunning(bool running);
+    // Settles the path box and the list before a run; false when the run must not start.
+    bool readyToRun();
 
     void buildControls();
     void placeControls();
