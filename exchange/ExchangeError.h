@@ -1,7 +1,8 @@
 #pragma once
 
+#include "util/UserError.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace marubo::exchange {
 
@@ -15,14 +16,9 @@ inline const QString kCsvImportFailed = QStringLiteral("ＣＳＶ読込中にエ
 inline const QString kSheetFailed = QStringLiteral("Ｅｘｃｅｌ出力中にエラーが発生しました。");
 
 // A failure of an exchange operation, with the Japanese text the user is shown.
-class ExchangeError : public std::runtime_error {
+class ExchangeError : public UserError {
 public:
-    explicit ExchangeError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using UserError::UserError;
 };
 
 } // namespace marubo::exchange
