@@ -623,12 +623,15 @@ void Table::doPost(bool inserting) {
             for (const qsizetype i : changed)
                 update.bind(parameter++, buffer_[i]);
             update.bindInt64(parameter, *current_);
-            bool found = update.step(); // a row of the SELECT or of RETURNING
+            // A row comes back from the SELECT or from RETURNING; a plain UPDATE is
+            // done at its first step (stepping it again would run it once more).
+            bool found = update.step();
             qint64 rowId = *current_;
-            if (found)
+            if (found) {
                 rowId = update.columnInt64(0);
-            while (update.step())
-                ;
+                while (update.step())
+                    ;
+            }
             update.reset();
             if (!changed.empty() && !movesRow)
                 found = sqlite3_changes(connection_->db().handle()) > 0;

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void rowDeletedElsewhereDuringEdit();
     void wholeAmountsReadAsFloating_data();
     void wholeAmountsReadAsFloating();
+    void postWritesOnce_data();
+    void postWritesOnce();
 };
 
 void TestTable::order_data() {
@@ -961,6 +963,49 @@ void TestTable::wholeAmountsReadAsFloating() {
     query.open();
     QCOMPARE(query.field(0).value().typeId(), int(QMetaType::Double));
     QCOMPARE(query.field(0).asFloat(), 100.0);
+}
+
+void TestTable::postWritesOnce_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("append");
+    QTest::newRow("a field edited") << "T"
+                                    << "name" << false;
+    QTest::newRow("an INTEGER key edited: the row moves") << "K"
+                                                          << "code" << false;
+    QTest::newRow("a row appended") << "T"
+                                    << "code" << true;
+}
+
+// Every post writes its row once: triggers count the statements' row changes.
+void TestTable::postWritesOnce() {
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(bool, append);
+    TableFixture fx;
+    createKeyedTable(fx, QStringLiteral("INTEGER"));
+    {
+        SqliteDb raw(tablesFilePath(fx.dir), false, 200);
+        raw.exec(QStringLiteral("CREATE TABLE writes (n INTEGER)"));
+        raw.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
+        for (const char* change : {"UPDATE", "INSERT"})
+            raw.exec(QStringLiteral("CREATE TRIGGER %1_%2 AFTER %2 ON %1 "
+                                    "BEGIN UPDATE writes SET n = n + 1; END")
+                         .arg(table, QLatin1String(change)));
+    }
+    Table rows(fx.session, fx.dir, table);
+    rows.open();
+    if (append)
+        rows.append();
+    else
+        rows.edit();
+    rows.fieldByName(field).setValue(field == u"name" ? QVariant(QStringLiteral("X"))
+                                                      : QVariant(77));
+    rows.post();
+    SqliteDb raw(tablesFilePath(fx.dir), false, 200);
+    SqliteStatement writes(raw, QStringLiteral("SELECT n FROM writes"));
+    QVERIFY(writes.step());
+    QCOMPARE(writes.columnInt64(0), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTable)
