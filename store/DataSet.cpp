@@ -311,7 +311,8 @@ void DataSet::append() {
     checkBrowseMode();
     if (beforeInsert_)
         beforeInsert_(*this);
-    settle();
+    // The row to return to on cancel is settled only when asked for: appending
+    // to a table just opened needs none of its rows.
     beginInsert();
     clearBuffer();
     std::fill(changed_.begin(), changed_.end(), false);

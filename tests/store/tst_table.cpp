@@ -60,6 +60,8 @@ private Q_SLOTS:
     void wholeAmountsReadAsFloating();
     void postWritesOnce_data();
     void postWritesOnce();
+    void appendStraightAfterOpening_data();
+    void appendStraightAfterOpening();
 };
 
 void TestTable::order_data() {
@@ -1006,6 +1008,39 @@ void TestTable::postWritesOnce() {
     SqliteStatement writes(raw, QStringLiteral("SELECT n FROM writes"));
     QVERIFY(writes.step());
     QCOMPARE(writes.columnInt64(0), 1);
+}
+
+void TestTable::appendStraightAfterOpening_data() {
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<qsizetype>("rows");
+    QTest::addColumn<qint64>("current");
+    QTest::addColumn<bool>("bof");
+    QTest::newRow("cancelled: the first row is current")
+        << false << qsizetype(6) << qint64(0) << true;
+    QTest::newRow("posted: the new row is current") << true << qsizetype(7) << qint64(12) << false;
+}
+
+void TestTable::appendStraightAfterOpening() {
+    QFETCH(bool, post);
+    QFETCH(qsizetype, rows);
+    QFETCH(qint64, current);
+    QFETCH(bool, bof);
+    TableFixture fx;
+    Table table(fx.session, fx.dir, QStringLiteral("T"));
+    table.open();
+    table.append();
+    table.fieldByName(QStringLiteral("code")).setAsInteger(12);
+    if (post)
+        table.post();
+    else
+        table.cancel();
+    QCOMPARE(table.bof(), bof);
+    QVERIFY(!table.eof());
+    QCOMPARE(table.fieldByName(QStringLiteral("code")).asInteger(), current);
+    QCOMPARE(table.recordCount(), rows);
+    table.next();
+    QCOMPARE(table.fieldByName(QStringLiteral("code")).asInteger(), post ? current : 1);
+    QCOMPARE(table.eof(), post);
 }
 
 QTEST_GUILESS_MAIN(TestTable)
