@@ -17,6 +17,53 @@ void FileConnection::bumpTable(const QString& table) {
     ++versions_[table.toLower()];
 }
 
+TableLayout FileConnection::layout(const QString& table) {
+    if (!schemaVersion_.isPrepared())
+        schemaVersion_ = SqliteStatement(db_, QStringLiteral("PRAGMA schema_version"));
+    schemaVersion_.reset();
+    const qint64 version = schemaVersion_.step() ? schemaVersion_.columnInt64(0) : -1;
+    schemaVersion_.reset(); // releases the read lock
+    if (version != layoutsVersion_) {
+        layouts_.clear();
+        layoutsVersion_ = version;
+    }
+    const QString key = table.toLower();
+    if (const auto found = layouts_.find(key); found != layouts_.end())
+        return found->second;
+    TableLayout layout = readTableLayout(db_, table);
+    layouts_.emplace(key, layout);
+    return layout;
+}
+
+namespace {
+
+// Few statements are open on one file at a time; more idle ones are not kept.
+constexpr size_t kIdleStatements = 96;
+
+QString statementKey(const QString& sql, const QString& context) {
+    return sql + QChar(0) + context;
+}
+
+} // namespace
+
+SqliteStatement FileConnection::takeStatement(const QString& sql, const QString& context) {
+    if (const auto found = idle_.find(statementKey(sql, context)); found != idle_.end()) {
+        SqliteStatement statement = std::move(found->second);
+        idle_.erase(found);
+        return statement;
+    }
+    return SqliteStatement(db_, sql, context);
+}
+
+void FileConnection::giveBack(SqliteStatement statement) {
+    if (!statement.isPrepared() || idle_.size() >= kIdleStatements)
+        return;
+    statement.reset(); // holds no lock while idle
+    statement.clearBindings();
+    const QString key = statementKey(statement.sql(), statement.context());
+    idle_.emplace(key, std::move(statement));
+}
+
 bool FileConnection::inTransaction() const {
     return sqlite3_get_autocommit(db_.handle()) == 0;
 }

@@ -145,7 +145,7 @@ void Table::doOpen() {
                           QStringLiteral("テーブル「%1」がフォルダ「%2」にありません。")
                               .arg(tableName_, QDir::toNativeSeparators(folder)));
     }
-    layout_ = readTableLayout(connection_->db(), tableName_);
+    layout_ = connection_->layout(tableName_);
     QList<FieldDef> defs;
     if (declaredFields_.isEmpty()) {
         defs = layout_.fields;
@@ -167,16 +167,14 @@ void Table::doOpen() {
     keyIndexes_.clear();
     for (const QString& key : layout_.primaryKey)
         keyIndexes_.push_back(indexOfField(defs, key));
-    rowStatement_ = SqliteStatement(
-        connection_->db(),
+    rowStatement_ = connection_->takeStatement(
         QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(columnList(defs), quotedName_),
         readContext_);
     tableVersion_ = connection_->tableVersion(layout_.name);
     QStringList placeholders;
     for (int i = 0; i < kWindowRows; ++i)
         placeholders << QStringLiteral("?");
-    windowStatement_ = SqliteStatement(
-        connection_->db(),
+    windowStatement_ = connection_->takeStatement(
         QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
             .arg(columnList(defs), quotedName_, placeholders.join(QLatin1Char(','))),
         readContext_);
@@ -190,15 +188,25 @@ void Table::doOpen() {
     loadedRow_.reset();
 }
 
+void Table::giveBack(SqliteStatement& statement) {
+    if (connection_ && statement.isPrepared())
+        connection_->giveBack(std::move(statement));
+    statement = {};
+}
+
 void Table::doClose() {
-    listStatement_ = {};
-    rowStatement_ = {};
-    windowStatement_ = {};
+    giveBack(listStatement_);
+    giveBack(rowStatement_);
+    giveBack(windowStatement_);
     window_.clear();
     windowStart_ = -1;
-    insertStatement_ = {};
+    giveBack(insertStatement_);
+    for (auto& [fields, statement] : updateStatements_)
+        giveBack(statement);
     updateStatements_.clear();
-    deleteStatement_ = {};
+    giveBack(deleteStatement_);
+    for (auto& [count, statement] : findStatements_)
+        giveBack(statement);
     findStatements_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
@@ -249,18 +257,20 @@ void Table::prepareOrderAndFilter() {
         order << quoteIdentifier(field);
     order << QStringLiteral("rowid");
     const QString orderSql = order.join(QStringLiteral(", "));
-    SqliteStatement list(connection_->db(),
-                         QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
-                             .arg(quotedName_,
-                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                  orderSql),
-                         readContext_);
+    SqliteStatement list = connection_->takeStatement(
+        QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+            .arg(quotedName_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                 orderSql),
+        readContext_);
     sortFields_ = sort;
     whereSql_ = where;
     whereBinds_ = binds;
     filterFields_ = names;
     orderSql_ = orderSql;
+    giveBack(listStatement_);
     listStatement_ = std::move(list);
+    for (auto& [count, statement] : findStatements_)
+        giveBack(statement);
     findStatements_.clear();
 }
 
@@ -568,8 +578,7 @@ void Table::doPost(bool inserting) {
                                          "coalesce(?, (SELECT ifnull(max(%1), 0) + 1 FROM %2))")
                                          .arg(quoteIdentifier(def.name), table)
                                    : QStringLiteral("?"));
-                insertStatement_ = SqliteStatement(
-                    connection_->db(),
+                insertStatement_ = connection_->takeStatement(
                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(table, columnList(defs), values.join(QStringLiteral(", "))),
                     writeContext_);
@@ -616,7 +625,7 @@ void Table::doPost(bool inserting) {
                               .arg(table, assignments);
                 if (movesRow)
                     sql += QStringLiteral(" RETURNING rowid");
-                update = SqliteStatement(connection_->db(), sql, writeContext_);
+                update = connection_->takeStatement(sql, writeContext_);
             }
             update.reset();
             int parameter = 1;
@@ -669,8 +678,8 @@ void Table::doDelete() {
             QStringLiteral("テーブル「%1」の削除しようとしたレコードは、ほかで削除されました。")
                 .arg(tableName_));
     if (!deleteStatement_.isPrepared())
-        deleteStatement_ = SqliteStatement(
-            connection_->db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName_),
+        deleteStatement_ = connection_->takeStatement(
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName_),
             QStringLiteral("テーブル「%1」のレコードを削除できません。").arg(tableName_));
     deleteStatement_.reset();
     deleteStatement_.bindInt64(1, target);
@@ -733,8 +742,7 @@ bool Table::findKey(const QVariantList& values) {
             conditions << whereSql_;
         for (int i = 0; i < count; ++i)
             conditions << quoteIdentifier(sortFields_[i]) + QStringLiteral(" IS ?");
-        statement = SqliteStatement(
-            connection_->db(),
+        statement = connection_->takeStatement(
             QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
                 .arg(quotedName_, conditions.join(QStringLiteral(" AND ")), orderSql_),
             QStringLiteral("テーブル「%1」を検索できません。").arg(tableName_));

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void postWritesOnce();
     void appendStraightAfterOpening_data();
     void appendStraightAfterOpening();
+    void reopenedTableSeesItsNewLayout();
 };
 
 void TestTable::order_data() {
@@ -1041,6 +1042,31 @@ void TestTable::appendStraightAfterOpening() {
     table.next();
     QCOMPARE(table.fieldByName(QStringLiteral("code")).asInteger(), post ? current : 1);
     QCOMPARE(table.eof(), post);
+}
+
+// Layouts and statements are kept between opens; a layout changed by another
+// program shows at the next open all the same.
+void TestTable::reopenedTableSeesItsNewLayout() {
+    TableFixture fx;
+    Table table(fx.session, fx.dir, QStringLiteral("V"));
+    table.open();
+    QCOMPARE(table.fieldCount(), qsizetype(4));
+    QCOMPARE(walk(table, QStringLiteral("SNo")), (Codes{5, 5, 5, 9}));
+    table.close();
+    SqliteDb other(tablesFilePath(fx.dir), false, 200);
+    other.exec(QStringLiteral("ALTER TABLE V ADD COLUMN extra INTEGER"));
+    other.exec(QStringLiteral("UPDATE V SET extra = SNo * 10"));
+    table.open();
+    QCOMPARE(table.fieldNames().last(), QStringLiteral("extra"));
+    QCOMPARE(walk(table, QStringLiteral("extra")), (Codes{50, 50, 50, 90}));
+    table.close();
+    other.exec(QStringLiteral("DROP TABLE V"));
+    other.exec(QStringLiteral("CREATE TABLE V (memo VARCHAR(20), SNo INTEGER, PRIMARY KEY (SNo))"));
+    other.exec(QStringLiteral("INSERT INTO V VALUES ('only', 3)"));
+    table.open();
+    QCOMPARE(table.fieldNames(), (QStringList{QStringLiteral("memo"), QStringLiteral("SNo")}));
+    QCOMPARE(table.fieldByName(QStringLiteral("memo")).asString(), QStringLiteral("only"));
+    QCOMPARE(walk(table, QStringLiteral("SNo")), (Codes{3}));
 }
 
 QTEST_GUILESS_MAIN(TestTable)
