@@ -47,6 +47,7 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     bool isPrepared() const { return st_ != nullptr; }
+    sqlite3_stmt* handle() const { return st_; }
     const QString& sql() const { return sql_; }
     const QString& context() const { return context_; }
 

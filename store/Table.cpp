@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "FileConnection.h"
+#include "RowOrder.h"
 #include "Session.h"
 #include "SqlLexer.h"
 
@@ -223,50 +224,20 @@ void Table::doClose() {
 }
 
 void Table::prepareOrderAndFilter() {
-    QStringList sort;
-    if (!indexName_.isEmpty()) {
-        const IndexDef* index = layout_.findIndex(indexName_);
-        if (!index)
-            throw EngineError(EngineError::Kind::NotFound,
-                              QStringLiteral("テーブル「%1」に索引「%2」がありません。")
-                                  .arg(tableName_, indexName_));
-        sort = index->fields;
-    } else if (!indexFieldNames_.isEmpty()) {
-        for (const QString& part : indexFieldNames_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const FieldDef* def = layoutField(part.trimmed());
-            if (!def)
-                throw EngineError(EngineError::Kind::NotFound,
-                                  QStringLiteral("テーブル「%1」に並び順の項目「%2」がありません。")
-                                      .arg(tableName_, part.trimmed()));
-            sort << def->name;
-        }
-    } else {
-        sort = layout_.primaryKey;
-    }
-    QString where;
-    QVariantList binds;
-    QStringList names;
-    if (filtered_ && !filter_.isEmpty()) {
-        where = filter_.toSql([this](const QString& name) { return layoutField(name); }, binds,
-                              tableName_);
-        for (const QString& name : filter_.fieldNames())
-            names << name.toLower();
-    }
-    QStringList order;
-    for (const QString& field : sort)
-        order << quoteIdentifier(field);
-    order << QStringLiteral("rowid");
-    const QString orderSql = order.join(QStringLiteral(", "));
+    const RowOrder order = resolveRowOrder(layout_, tableName_, indexName_, indexFieldNames_,
+                                           filtered_ ? &filter_ : nullptr);
+    const QString& where = order.whereSql;
+    const QString& orderSql = order.orderSql;
     SqliteStatement list = connection_->takeStatement(
         QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
             .arg(quotedName_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                  orderSql),
         readContext_);
-    sortFields_ = sort;
-    whereSql_ = where;
-    whereBinds_ = binds;
-    filterFields_ = names;
-    orderSql_ = orderSql;
+    sortFields_ = order.sortFields;
+    whereSql_ = order.whereSql;
+    whereBinds_ = order.binds;
+    filterFields_ = order.filterFields;
+    orderSql_ = order.orderSql;
     giveBack(listStatement_);
     listStatement_ = std::move(list);
     for (auto& [count, statement] : findStatements_)
@@ -532,12 +503,6 @@ void Table::checkKeyFields() {
 }
 
 void Table::rethrowWithKey(const EngineError& error) {
-    const QString detail = error.message().section(QLatin1Char('\n'), -1);
-    if (!detail.contains(QStringLiteral("UNIQUE")))
-        throw EngineError(
-            EngineError::Kind::KeyViolation,
-            QStringLiteral("テーブル「%1」の制約に合わないため、このレコードは保存できません。\n%2")
-                .arg(tableName_, detail));
     QStringList parts;
     for (const QString& key : layout_.primaryKey) {
         const qsizetype index = indexOfField(fieldDefs(), key);
@@ -545,10 +510,7 @@ void Table::rethrowWithKey(const EngineError& error) {
             parts << QStringLiteral("%1=%2").arg(key,
                                                  valueAsString(fieldDefs()[index], buffer_[index]));
     }
-    throw EngineError(
-        EngineError::Kind::KeyViolation,
-        QStringLiteral("テーブル「%1」に同じキー（%2）のレコードがすでにあります。\n%3")
-            .arg(tableName_, parts.join(QStringLiteral(", ")), detail));
+    throw keyViolation(tableName_, error, parts);
 }
 
 void Table::markOwnChange(bool orderMayChange) {
