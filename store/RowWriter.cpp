@@ -341,6 +341,16 @@ QString RowWriter::asString(qsizetype index) const {
     return valueAsString(fields_[index], value(index));
 }
 
+QByteArrayView RowWriter::text(qsizetype index) const {
+    const Slot& slot = slots_[size_t(index)];
+    if (slot.kind == Kind::Null)
+        return {};
+    if (slot.kind == Kind::Text && fields_[index].isText())
+        return QByteArrayView(slot.bytes.data(), qsizetype(slot.bytes.size()));
+    scratch_ = asString(index).toStdString();
+    return QByteArrayView(scratch_.data(), qsizetype(scratch_.size()));
+}
+
 void RowWriter::bindSlots(SqliteStatement& statement) {
     sqlite3_stmt* handle = statement.handle();
     for (size_t i = 0; i < slots_.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "Sqlite.h"
 #include "TableLayout.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -64,6 +65,9 @@ public:
     qint64 asInteger(qsizetype index) const;
     double asFloat(qsizetype index) const;
     QString asString(qsizetype index) const;
+    // asString() as UTF-8, without making a QString for text; valid until the
+    // buffer changes.
+    QByteArrayView text(qsizetype index) const;
 
     // Appends the buffer as a new row and returns its row id; the buffer keeps
     // its values. An empty key field or a key that is there already throws
@@ -96,6 +100,7 @@ private:
     QList<FieldDef> fields_;
     std::vector<qsizetype> keyIndexes_; // the primary key's fields among ours; -1: not written
     std::vector<Slot> slots_;
+    mutable std::string scratch_; // text() of a value that is not text
     quint64* tableVersion_ = nullptr;
     QString writeContext_;
     SqliteStatement insert_;
