@@ -129,10 +129,8 @@ Field& DataSet::field(qsizetype index) const {
 }
 
 Field* DataSet::findField(const QString& name) const {
-    for (const auto& field : fields_)
-        if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return field.get();
-    return nullptr;
+    const qsizetype index = indexOfField(defs_, name);
+    return index < 0 ? nullptr : fields_[size_t(index)].get();
 }
 
 Field& DataSet::fieldByName(const QString& name) const {

@@ -52,6 +52,7 @@ private:
     std::map<QString, quint64> versions_; // by lower-case table name; nodes never move
     // Declared after the handle, so that they are finalized before it closes.
     SqliteStatement schemaVersion_;
+    SqliteStatement schemaText_;
     qint64 layoutsVersion_ = -1;                   // the schema version the layouts were read at
     std::map<QString, TableLayout> layouts_;       // by lower-case table name
     std::multimap<QString, SqliteStatement> idle_; // by SQL text and context

@@ -77,6 +77,7 @@ void RowReader::open() {
     layout_ = std::move(layout);
     fields_ = std::move(fields);
     readContext_ = QStringLiteral("テーブル「%1」を読めません。").arg(tableName_);
+    columns_ = columnList(fields_);
     try {
         prepare();
     } catch (...) {
@@ -88,16 +89,17 @@ void RowReader::open() {
 void RowReader::prepare() {
     const RowOrder order =
         resolveRowOrder(layout_, tableName_, indexName_, indexFieldNames_, &filter_);
+    if (rows_.isPrepared()) // given back first: the same text takes it again
+        connection_->giveBack(std::move(rows_));
+    rows_ = {};
     SqliteStatement rows = connection_->takeStatement(
         QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
-            .arg(columnList(fields_), quoteIdentifier(layout_.name),
+            .arg(columns_, quoteIdentifier(layout_.name),
                  order.whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + order.whereSql,
                  order.orderSql),
         readContext_);
     for (qsizetype i = 0; i < order.binds.size(); ++i)
         rows.bind(int(i + 1), order.binds[i]);
-    if (rows_.isPrepared())
-        connection_->giveBack(std::move(rows_));
     rows_ = std::move(rows);
     onRow_ = nullptr;
     atEnd_ = false;
@@ -144,7 +146,7 @@ bool RowReader::readRow(qint64 rowId) {
     if (!single_.isPrepared())
         single_ =
             connection_->takeStatement(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?1")
-                                           .arg(columnList(fields_), quoteIdentifier(layout_.name)),
+                                           .arg(columns_, quoteIdentifier(layout_.name)),
                                        readContext_);
     single_.reset();
     single_.bindInt64(1, rowId);

@@ -82,6 +82,7 @@ private:
     TableLayout layout_;
     QList<FieldDef> fields_;
     QString readContext_;
+    QString columns_; // the fields read, as SQL
     SqliteStatement rows_;
     SqliteStatement single_;           // one row by its row id
     SqliteStatement* onRow_ = nullptr; // the statement standing on the current row

@@ -168,17 +168,8 @@ void Table::doOpen() {
     keyIndexes_.clear();
     for (const QString& key : layout_.primaryKey)
         keyIndexes_.push_back(indexOfField(defs, key));
-    rowStatement_ = connection_->takeStatement(
-        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(columnList(defs), quotedName_),
-        readContext_);
     tableVersion_ = connection_->tableVersion(layout_.name);
-    QStringList placeholders;
-    for (int i = 0; i < kWindowRows; ++i)
-        placeholders << QStringLiteral("?");
-    windowStatement_ = connection_->takeStatement(
-        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-            .arg(columnList(defs), quotedName_, placeholders.join(QLatin1Char(','))),
-        readContext_);
+    // The statements that read rows are prepared when first needed.
     windowStart_ = -1;
     window_.clear();
     prepareOrderAndFilter();
@@ -406,6 +397,11 @@ void Table::reloadForEdit() {
 }
 
 bool Table::readStoredRow() {
+    if (!rowStatement_.isPrepared())
+        rowStatement_ =
+            connection_->takeStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                           .arg(columnList(fieldDefs()), quotedName_),
+                                       readContext_);
     rowStatement_.reset();
     rowStatement_.bindInt64(1, *current_);
     const bool found = rowStatement_.step();
@@ -437,6 +433,15 @@ void Table::readWindow(qsizetype position) {
         start = qMax<qsizetype>(0, position - kWindowRows + 1);
     const qsizetype end = qMin<qsizetype>(count, start + kWindowRows);
     std::unordered_map<qint64, qsizetype> offsets;
+    if (!windowStatement_.isPrepared()) {
+        QStringList placeholders;
+        for (int i = 0; i < kWindowRows; ++i)
+            placeholders << QStringLiteral("?");
+        windowStatement_ = connection_->takeStatement(
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                .arg(columnList(fieldDefs()), quotedName_, placeholders.join(QLatin1Char(','))),
+            readContext_);
+    }
     windowStatement_.reset();
     for (int i = 0; i < kWindowRows; ++i) {
         if (start + i < end) {
