@@ -11,7 +11,8 @@
 //   V   vouchers per department (default 9999: about 20,000 lines, and as many
 //       voucher numbers as a department's block in the A level holds)
 //   R   times both merges run, one after the other; the best time of each counts
-//   --scaling  also merges twice the vouchers and says how the time grew
+//   --scaling  also merges twice the departments (twice the lines, an A level
+//              twice as large) and says how time and memory grew
 // Small data sets show the fixed cost of a department, for example
 //   bench_merge --departments 20 --vouchers 5
 
@@ -204,13 +205,13 @@ QString differences(const Sample& s) {
 
 struct Measure {
     qint64 lines = 0;
-    double ours = 0, reference = 0;
+    double ours = 0, reference = 0, peakMb = 0;
     bool same = false;
 };
 
-Measure measure(const Options& options, int vouchers) {
+Measure measure(const Options& options) {
     Sample s;
-    makeSample(s, options, vouchers);
+    makeSample(s, options, options.vouchers);
     bool completed = true;
     for (int round = 0; round < options.rounds && completed; ++round) {
         completed = runOurs(s, round == 0);
@@ -234,7 +235,7 @@ Measure measure(const Options& options, int vouchers) {
     std::printf("ratio cpu %.2f\n", s.ours.cpu / s.reference.cpu);
     if (!different.isEmpty())
         std::fprintf(stderr, "THE TWO MERGES DIFFER\n%s\n", qPrintable(different));
-    return {s.summary.voucherLines, s.ours.wall, s.reference.wall, different.isEmpty()};
+    return {s.summary.voucherLines, s.ours.wall, s.reference.wall, s.peakMb, different.isEmpty()};
 }
 
 int intOption(QStringList& arguments, const QString& name, int fallback) {
@@ -262,16 +263,19 @@ int main(int argc, char* argv[]) {
     if (!arguments.isEmpty())
         options.vouchers = std::max(1, arguments.first().toInt());
     try {
-        const Measure base = measure(options, options.vouchers);
+        const Measure base = measure(options);
         if (base.lines == 0 || !base.same)
             return 1;
         if (options.scaling) {
-            const Measure twice = measure(options, options.vouchers * 2);
+            Options doubled = options;
+            doubled.departments *= 2;
+            const Measure twice = measure(doubled);
             if (twice.lines == 0 || !twice.same)
                 return 1;
-            std::printf("scaling: %.2fx the lines took %.2fx the time (reference %.2fx)\n",
+            std::printf("scaling: %.2fx the lines took %.2fx the time (reference %.2fx), "
+                        "peak memory %.1f MB -> %.1f MB\n",
                         double(twice.lines) / base.lines, twice.ours / base.ours,
-                        twice.reference / base.reference);
+                        twice.reference / base.reference, base.peakMb, twice.peakMb);
         }
         std::printf("ratio merge %.2f\n", base.ours / base.reference);
     } catch (const UserError& error) {
