@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 using namespace marubo;
@@ -72,21 +73,22 @@ double cpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The peak resident memory since the last reset, in megabytes; -1 where the
-// system does not say.
-void resetPeakMemory() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-double peakMemoryMb() {
+// Resident memory in megabytes, as /proc/self/status says it: "VmRSS" now,
+// "VmHWM" the peak since the last reset; -1 where the system does not say.
+double memoryMb(const char* which) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(which))
+            return line.mid(qsizetype(std::strlen(which))).trimmed().split(' ').first().toDouble() /
+                   1024.0;
     return -1;
+}
+void resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 struct Timing {
@@ -102,7 +104,7 @@ struct Sample {
     sample::SampleSummary summary;
     QString start, referenceALevel, referenceWork;
     Timing ours, reference;
-    double peakMb = -1;
+    double peakMb = -1, growthMb = -1; // the peak during our merge, and how far above its start
     QList<DepartmentResult> oursResults;
     QList<bench::PlainDepartment> referenceResults;
 };
@@ -144,12 +146,14 @@ bool runOurs(Sample& s, bool firstRound) {
                         store::tablesFilePath(s.referenceWork));
         MergeRun run(dm, state.Bumon, answers);
         resetPeakMemory();
+        const double before = memoryMb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         const double cpu = cpuSeconds();
         const MergeRun::Outcome outcome = run.run();
         s.ours.keepBest(timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu);
-        s.peakMb = std::max(s.peakMb, peakMemoryMb());
+        s.peakMb = std::max(s.peakMb, memoryMb("VmHWM:"));
+        s.growthMb = std::max(s.growthMb, memoryMb("VmHWM:") - before);
         completed = outcome == MergeRun::Outcome::Completed;
         if (!completed)
             std::fprintf(stderr, "our merge did not complete: %s\n", qPrintable(answers.last));
@@ -205,7 +209,7 @@ QString differences(const Sample& s) {
 
 struct Measure {
     qint64 lines = 0;
-    double ours = 0, reference = 0, peakMb = 0;
+    double ours = 0, reference = 0, peakMb = 0, growthMb = 0;
     bool same = false;
 };
 
@@ -228,14 +232,16 @@ Measure measure(const Options& options) {
     std::printf("%d departments of %d sub-departments, %lld B-level voucher lines, %lld "
                 "appended to the A level\n",
                 options.departments, options.subDepartments, s.summary.voucherLines, appended);
-    std::printf("ours      %.3f s (cpu %.3f s), %.1f ms a department, peak memory %.1f MB\n",
-                s.ours.wall, s.ours.cpu, s.ours.wall * 1000 / departments, s.peakMb);
+    std::printf("ours      %.3f s (cpu %.3f s), %.1f ms a department, peak memory %.1f MB "
+                "(%.1f MB above the start of the run)\n",
+                s.ours.wall, s.ours.cpu, s.ours.wall * 1000 / departments, s.peakMb, s.growthMb);
     std::printf("reference %.3f s (cpu %.3f s), %.1f ms a department\n", s.reference.wall,
                 s.reference.cpu, s.reference.wall * 1000 / departments);
     std::printf("ratio cpu %.2f\n", s.ours.cpu / s.reference.cpu);
     if (!different.isEmpty())
         std::fprintf(stderr, "THE TWO MERGES DIFFER\n%s\n", qPrintable(different));
-    return {s.summary.voucherLines, s.ours.wall, s.reference.wall, s.peakMb, different.isEmpty()};
+    return {s.summary.voucherLines, s.ours.wall, s.reference.wall, s.peakMb, s.growthMb,
+            different.isEmpty()};
 }
 
 int intOption(QStringList& arguments, const QString& name, int fallback) {
@@ -273,9 +279,9 @@ int main(int argc, char* argv[]) {
             if (twice.lines == 0 || !twice.same)
                 return 1;
             std::printf("scaling: %.2fx the lines took %.2fx the time (reference %.2fx), "
-                        "peak memory %.1f MB -> %.1f MB\n",
+                        "memory above the start of the run %.1f MB -> %.1f MB\n",
                         double(twice.lines) / base.lines, twice.ours / base.ours,
-                        twice.reference / base.reference, base.peakMb, twice.peakMb);
+                        twice.reference / base.reference, base.growthMb, twice.growthMb);
         }
         std::printf("ratio merge %.2f\n", base.ours / base.reference);
     } catch (const UserError& error) {
