@@ -55,10 +55,6 @@ const QHash<QByteArray, QList<qint64>>& VoucherCollection::allocations() {
     return *allocations_;
 }
 
-void VoucherCollection::openWorkLines() {
-    workLines_.open();
-}
-
 void VoucherCollection::collect(qint64 n) {
     collect(QList<qint64>{n}, {});
 }
@@ -84,7 +80,7 @@ void VoucherCollection::collect(const QList<qint64>& subDepartments,
 void VoucherCollection::collectOne(qint64 n) {
     using store::EngineError;
     const QHash<QByteArray, QList<qint64>>& ratiosByAccount = allocations();
-    openWorkLines();
+    workLines_.open();
     store::RowReader bLines(bLevel_, QStringLiteral("denpyou1"));
     bLines.setIndexFieldNames(QStringLiteral("SNo;Sub_No"));
     if (n != 0) // sub-department 0 takes every line

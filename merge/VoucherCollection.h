@@ -54,7 +54,6 @@ private:
     void collectOne(qint64 subDepartment);
     void writeControlRows();
     void postWorkLine(qint64 subDepartment);
-    void openWorkLines();
 
     store::Database& bLevel_;
     store::Database& work_;
