@@ -3,8 +3,10 @@
 #include "FieldGroups.h"
 #include "MergeStop.h"
 #include "ValueChecks.h"
+#include "store/EngineError.h"
 #include "store/Query.h"
-#include "store/Table.h"
+#include "store/RowReader.h"
+#include "store/RowWriter.h"
 #include "store/Transaction.h"
 
 #include <QSet>
@@ -40,39 +42,38 @@ QStringList hojokamokuFields() {
 // A work table and the A-level table it is copied into; the A level's has
 // B_ID in front of the same fields.
 struct AccountCopy {
-    store::Table work, aLevel;
+    store::RowReader work;
+    store::RowWriter aLevel;
 
     AccountCopy(store::Database& workFolder, store::Database& aLevelFolder, const QString& workName,
                 const QString& aLevelName, const QStringList& fields)
-        : work(workFolder.session(), workFolder.name(), workName),
-          aLevel(aLevelFolder.session(), aLevelFolder.name(), aLevelName) {
+        : work(workFolder, workName), aLevel(aLevelFolder, aLevelName) {
         work.setFieldNames(fields);
         aLevel.setFieldNames(QStringList{QStringLiteral("B_ID")} + fields);
     }
 };
 
 qint64 copyAccounts(AccountCopy& copy, qint64 department) {
-    store::Table& work = copy.work;
-    store::Table& aLevel = copy.aLevel;
-    const store::ClosedAtEnd closeBoth({&work, &aLevel});
+    store::RowReader& work = copy.work;
+    store::RowWriter& aLevel = copy.aLevel;
     aLevel.open();
-    work.open();
-    std::vector<std::pair<store::Field*, store::Field*>> pairs;
+    work.open(); // in primary-key order
+    // A-level field of each work field, by name; the cleared ones stay empty.
+    std::vector<qsizetype> targets;
     for (qsizetype i = 0; i < work.fieldCount(); ++i)
-        pairs.emplace_back(&work.field(i), &aLevel.fieldByName(work.field(i).fieldName()));
-    std::vector<store::Field*> cleared;
+        targets.push_back(aLevel.indexOf(work.fieldDef(i).name));
+    std::vector<qsizetype> cleared;
     for (const QString& name : clearedBalanceFields())
-        cleared.push_back(&aLevel.fieldByName(name));
-    store::Field& departmentNumber = aLevel.fieldByName(QStringLiteral("B_ID"));
+        cleared.push_back(aLevel.indexOf(name));
+    const qsizetype departmentNumber = aLevel.indexOf(QStringLiteral("B_ID"));
     qint64 written = 0;
-    for (work.first(); !work.eof(); work.next()) {
-        aLevel.append();
-        departmentNumber.setAsInteger(department);
-        for (const auto& [source, target] : pairs)
-            target->setValue(source->value());
-        for (store::Field* field : cleared)
-            field->clear();
-        aLevel.post();
+    while (work.next()) {
+        aLevel.setInteger(departmentNumber, department);
+        for (qsizetype i = 0; i < work.fieldCount(); ++i)
+            aLevel.copy(targets[size_t(i)], work, i);
+        for (const qsizetype field : cleared)
+            aLevel.setNull(field);
+        aLevel.insert();
         ++written;
     }
     return written;
@@ -80,41 +81,51 @@ qint64 copyAccounts(AccountCopy& copy, qint64 department) {
 
 void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qint64 department,
                   WriteResult& result) {
-    store::Table workLines(workFolder.session(), workFolder.name(), QStringLiteral("denpyou1"));
-    store::Table aLines(aLevelFolder.session(), aLevelFolder.name(), QStringLiteral("denpyou1"));
+    store::RowReader workLines(workFolder, QStringLiteral("denpyou1"));
+    store::RowWriter aLines(aLevelFolder, QStringLiteral("denpyou1"));
     workLines.setFieldNames(voucherLineFields());
     aLines.setFieldNames(voucherLineFields());
     workLines.setIndexName(QStringLiteral("hizuke"));
-    aLines.setIndexName(QStringLiteral("hizuke"));
-    const store::ClosedAtEnd closeBoth({&workLines, &aLines});
     aLines.open();
+    // The A level's lines are kept in the order of its index hizuke.
+    if (!aLines.layout().findIndex(QStringLiteral("hizuke")))
+        throw store::EngineError(store::EngineError::Kind::NotFound,
+                                 QStringLiteral("テーブル「%1」に索引「%2」がありません。")
+                                     .arg(aLines.tableName(), QStringLiteral("hizuke")));
     workLines.setFilter(QStringLiteral("FlgT<>0"));
-    workLines.setFiltered(true);
     workLines.open();
     const qsizetype fields = workLines.fieldCount();
-    store::Field& workNumber = workLines.fieldByName(QStringLiteral("SNo"));
-    store::Field& workLine = workLines.fieldByName(QStringLiteral("Sub_No"));
-    store::Field& workDebit = workLines.fieldByName(QStringLiteral("Lkingaku"));
-    store::Field& workCredit = workLines.fieldByName(QStringLiteral("Rkingaku"));
-    store::Field& number = aLines.fieldByName(QStringLiteral("SNo"));
-    store::Field& tag = aLines.fieldByName(QStringLiteral("FlgT"));
-    store::Field& debit = aLines.fieldByName(QStringLiteral("Lkingaku"));
-    store::Field& credit = aLines.fieldByName(QStringLiteral("Rkingaku"));
+    const qsizetype workNumber = workLines.indexOf(QStringLiteral("SNo"));
+    const qsizetype workLine = workLines.indexOf(QStringLiteral("Sub_No"));
+    const qsizetype workDebit = workLines.indexOf(QStringLiteral("Lkingaku"));
+    const qsizetype workCredit = workLines.indexOf(QStringLiteral("Rkingaku"));
+    const qsizetype number = aLines.indexOf(QStringLiteral("SNo"));
+    const qsizetype tag = aLines.indexOf(QStringLiteral("FlgT"));
+    const qsizetype debit = aLines.indexOf(QStringLiteral("Lkingaku"));
+    const qsizetype credit = aLines.indexOf(QStringLiteral("Rkingaku"));
     const auto foldPlace = [&] {
         return QStringLiteral("部門 %1 の伝票（元の伝票番号 %2 の %3 行目）を合算したところ")
             .arg(department)
-            .arg(workNumber.asString(), workLine.asString());
+            .arg(workLines.asString(workNumber), workLines.asString(workLine));
     };
 
+    // The line appended last waits in the buffer until the next line shows
+    // whether more is folded into it.
+    bool waiting = false;
+    const auto post = [&] {
+        if (waiting)
+            aLines.insert();
+        waiting = false;
+    };
     qint64 lastNumber = 0, vouchers = 0;
     qint64 previousNumber = 0, previousLine = 0;
     bool anyAppended = false;
     QSet<qint64> linesOfNumber; // the Sub_No values under the current A-level number
-    for (workLines.first(); !workLines.eof(); workLines.next()) {
-        const qint64 voucher = workNumber.asInteger();
+    while (workLines.next()) {
+        const qint64 voucher = workLines.asInteger(workNumber);
         if (voucher >= kFirstExcludedVoucher)
             continue;
-        const qint64 line = workLine.asInteger();
+        const qint64 line = workLines.asInteger(workLine);
         const bool beyondBlock = vouchers > kVouchersPerDepartment;
         if (anyAppended && voucher == previousNumber && line == previousLine) {
             // The same voucher line received by several sub-departments: one
@@ -122,14 +133,13 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
             ++result.folded;
             if (beyondBlock)
                 continue; // only counted: the department is not written
-            aLines.edit();
-            debit.setAsFloat(
-                double(checkedSum(debit.asInteger(), workDebit.asInteger(), foldPlace)));
-            credit.setAsFloat(
-                double(checkedSum(credit.asInteger(), workCredit.asInteger(), foldPlace)));
-            aLines.post();
+            aLines.setFloat(debit, double(checkedSum(aLines.asInteger(debit),
+                                                     workLines.asInteger(workDebit), foldPlace)));
+            aLines.setFloat(credit, double(checkedSum(aLines.asInteger(credit),
+                                                      workLines.asInteger(workCredit), foldPlace)));
             continue;
         }
+        post();
         // A new number for each run of lines with one SNo; also when a line
         // number comes back within the run (the same SNo of another
         // sub-department on another day), which would repeat the A-level key.
@@ -145,13 +155,12 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
         ++result.appended;
         if (vouchers > kVouchersPerDepartment)
             continue; // counted to the end for the message; nothing more is written
-        aLines.append();
-        for (qsizetype i = 0; i < fields; ++i)
-            aLines.field(i).setValue(workLines.field(i).value());
-        number.setAsInteger(department * 10000 + vouchers);
-        tag.setAsInteger(department);
-        aLines.post();
+        aLines.copyFields(workLines, fields);
+        aLines.setInteger(number, department * 10000 + vouchers);
+        aLines.setInteger(tag, department);
+        waiting = true;
     }
+    post();
     result.voucherNumbers = vouchers;
     if (vouchers > kVouchersPerDepartment)
         throw MergeStop(

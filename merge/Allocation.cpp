@@ -47,6 +47,38 @@ std::optional<ShareTable> shareOut(qint64 base, const QList<qint64>& ratios) {
     return table;
 }
 
+std::optional<qint64> shareOf(qint64 base, const QList<qint64>& ratios, qint64 subDepartment) {
+    Wide sum = 0;
+    qint64 largest = 0, own = 0, receiverShare = 0;
+    qsizetype receiver = 0;
+    for (qsizetype u = 1; u <= ratios.size(); ++u) {
+        const qint64 ratio = ratios[u - 1];
+        // As shareOut computes it; in 64 bits when the product fits.
+        qint64 product;
+        const Wide share = __builtin_mul_overflow(ratio, base, &product)
+                               ? Wide(ratio) * Wide(base) / 10000000 * 10000
+                               : Wide(product / 10000000 * 10000);
+        sum += share;
+        if (!fits(share) || !fits(sum))
+            return std::nullopt;
+        if (u == subDepartment)
+            own = qint64(share);
+        if (ratio > largest) {
+            largest = ratio;
+            receiver = u;
+            receiverShare = qint64(share);
+        }
+    }
+    if (receiver != 0) {
+        const Wide received = Wide(receiverShare) + (Wide(base) - sum);
+        if (!fits(received))
+            return std::nullopt;
+        if (receiver == subDepartment)
+            own = qint64(received);
+    }
+    return own;
+}
+
 std::optional<qint64> toTenThousandths(double amount) {
     const double fixed = store::roundHalfEven(amount * 10000.0);
     // 2^63 is exactly representable; every double below it converts exactly.

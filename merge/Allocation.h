@@ -37,4 +37,8 @@ struct ShareTable {
 // or the sum would leave 64 bits.
 std::optional<ShareTable> shareOut(qint64 base, const QList<qint64>& ratios);
 
+// The share of one sub-department alone: what shareOut(base, ratios) gives it,
+// and nothing when shareOut gives nothing, without building the table.
+std::optional<qint64> shareOf(qint64 base, const QList<qint64>& ratios, qint64 subDepartment);
+
 } // namespace marubo

@@ -133,10 +133,8 @@ Field& DataSet::field(qsizetype index) const {
 }
 
 Field* DataSet::findField(const QString& name) const {
-    for (const auto& field : fields_)
-        if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return field.get();
-    return nullptr;
+    const qsizetype index = indexOfField(defs_, name);
+    return index < 0 ? nullptr : fields_[size_t(index)].get();
 }
 
 Field& DataSet::fieldByName(const QString& name) const {
@@ -315,7 +313,8 @@ void DataSet::append() {
     checkBrowseMode();
     if (beforeInsert_)
         beforeInsert_(*this);
-    settle();
+    // The row to return to on cancel is settled only when asked for: appending
+    // to a table just opened needs none of its rows.
     beginInsert();
     clearBuffer();
     std::fill(changed_.begin(), changed_.end(), false);

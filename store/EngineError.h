@@ -3,6 +3,7 @@
 #include "util/UserError.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace marubo::store {
 
@@ -31,5 +32,11 @@ public:
 private:
     Kind kind_;
 };
+
+// The error for a row of `table` that SQLite refused (`refusal`, a KeyViolation
+// from the file): a key that is there already, named by `keyParts`
+// ("SNo=5", ...), or another of the table's constraints.
+EngineError keyViolation(const QString& table, const EngineError& refusal,
+                         const QStringList& keyParts);
 
 } // namespace marubo::store

@@ -138,8 +138,14 @@ FieldDef fieldDefFromDeclaration(const QString& name, const QString& declaredTyp
 }
 
 qsizetype indexOfField(const QList<FieldDef>& fields, const QString& name) {
+    // Names as written are found without folding case; a name that differs in
+    // case only has the same length.
     for (qsizetype i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (fields[i].name == name)
+            return i;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i].name.size() == name.size() &&
+            fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

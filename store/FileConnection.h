@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sqlite.h"
+#include "TableLayout.h"
 
 #include <QString>
 #include <map>
@@ -24,6 +25,16 @@ public:
     quint64* tableVersion(const QString& table); // stable for the connection's life
     void bumpTable(const QString& table);
 
+    // The layout of a table (letter case ignored), read from the file once and
+    // again only after the file's schema changed. Throws EngineError(NotFound).
+    TableLayout layout(const QString& table);
+
+    // Prepared statements outlive the data sets that use them, so that opening a
+    // table again prepares nothing: a data set takes a statement for its SQL text
+    // (prepared the first time only) and gives it back when done with it.
+    SqliteStatement takeStatement(const QString& sql, const QString& context = {});
+    void giveBack(SqliteStatement statement);
+
     bool inTransaction() const;
     void begin();
     // A read transaction: every read until it ends sees the file as it was when
@@ -39,6 +50,12 @@ private:
     SqliteDb db_;
     quint64 epoch_ = 1;
     std::map<QString, quint64> versions_; // by lower-case table name; nodes never move
+    // Declared after the handle, so that they are finalized before it closes.
+    SqliteStatement schemaVersion_;
+    SqliteStatement schemaText_;
+    qint64 layoutsVersion_ = -1;                   // the schema version the layouts were read at
+    std::map<QString, TableLayout> layouts_;       // by lower-case table name
+    std::multimap<QString, SqliteStatement> idle_; // by SQL text and context
 };
 
 } // namespace marubo::store

@@ -53,10 +53,11 @@ void Query::execSql() {
         connection->begin();
     try {
         for (const TranslatedStatement& statement : statements) {
-            SqliteStatement prepared(db, statement.sql);
+            SqliteStatement prepared = connection->takeStatement(statement.sql);
             const sqlite3_int64 before = sqlite3_total_changes64(db.handle());
             while (prepared.step())
                 ;
+            connection->giveBack(std::move(prepared));
             // After other statements the count still holds an earlier statement's rows.
             if (sqlite3_total_changes64(db.handle()) != before)
                 rowsAffected_ += sqlite3_changes64(db.handle());
@@ -89,7 +90,7 @@ void Query::doOpen() {
         throw EngineError(EngineError::Kind::NotFound,
                           QStringLiteral("フォルダ「%1」にはテーブルがありません。")
                               .arg(QDir::toNativeSeparators(databaseName())));
-    SqliteStatement select(connection->db(), statement.sql);
+    SqliteStatement select = connection->takeStatement(statement.sql);
     QList<FieldDef> defs;
     for (int i = 0; i < select.columnCount(); ++i)
         defs << fieldDefFromDeclaration(select.columnName(i), select.columnDeclaredType(i));
@@ -101,6 +102,7 @@ void Query::doOpen() {
             row[i] = valueFromStorage(defs[i], select.column(int(i)));
         rows_.push_back(std::move(row));
     }
+    connection->giveBack(std::move(select));
     position_ = rows_.empty() ? -1 : 0;
     eof_ = rows_.empty();
 }

@@ -164,9 +164,16 @@ QString stripSqlComments(const QString& s, const QString& what) {
 }
 
 QString quoteIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += QLatin1Char('"');
+    for (const QChar c : name) {
+        if (c == u'"')
+            quoted += QLatin1Char('"'); // a quote inside is doubled
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    return quoted;
 }
 
 } // namespace marubo::store

@@ -208,6 +208,10 @@ void SqliteStatement::reset() {
     sqlite3_reset(st_);
 }
 
+void SqliteStatement::clearBindings() {
+    sqlite3_clear_bindings(st_);
+}
+
 void SqliteStatement::bind(int index, const QVariant& value) {
     int rc = SQLITE_OK;
     if (!value.isValid() || (value.typeId() == QMetaType::QString &&

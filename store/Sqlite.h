@@ -47,10 +47,14 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     bool isPrepared() const { return st_ != nullptr; }
+    sqlite3_stmt* handle() const { return st_; }
     const QString& sql() const { return sql_; }
+    const QString& context() const { return context_; }
 
     // Resets the statement; the bindings stay until bound again.
     void reset();
+    // Sets every parameter to NULL.
+    void clearBindings();
     // Binds a value by 1-based index. Text as UTF-8, dates as ISO text, bools as 0/1.
     void bind(int index, const QVariant& value);
     void bindInt64(int index, qint64 value);

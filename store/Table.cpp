@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "FileConnection.h"
+#include "RowOrder.h"
 #include "Session.h"
 #include "SqlLexer.h"
 
@@ -145,7 +146,7 @@ void Table::doOpen() {
                           QStringLiteral("テーブル「%1」がフォルダ「%2」にありません。")
                               .arg(tableName_, QDir::toNativeSeparators(folder)));
     }
-    layout_ = readTableLayout(connection_->db(), tableName_);
+    layout_ = connection_->layout(tableName_);
     QList<FieldDef> defs;
     if (declaredFields_.isEmpty()) {
         defs = layout_.fields;
@@ -167,19 +168,8 @@ void Table::doOpen() {
     keyIndexes_.clear();
     for (const QString& key : layout_.primaryKey)
         keyIndexes_.push_back(indexOfField(defs, key));
-    rowStatement_ = SqliteStatement(
-        connection_->db(),
-        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(columnList(defs), quotedName_),
-        readContext_);
     tableVersion_ = connection_->tableVersion(layout_.name);
-    QStringList placeholders;
-    for (int i = 0; i < kWindowRows; ++i)
-        placeholders << QStringLiteral("?");
-    windowStatement_ = SqliteStatement(
-        connection_->db(),
-        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-            .arg(columnList(defs), quotedName_, placeholders.join(QLatin1Char(','))),
-        readContext_);
+    // The statements that read rows are prepared when first needed.
     windowStart_ = -1;
     window_.clear();
     prepareOrderAndFilter();
@@ -190,15 +180,25 @@ void Table::doOpen() {
     loadedRow_.reset();
 }
 
+void Table::giveBack(SqliteStatement& statement) {
+    if (connection_ && statement.isPrepared())
+        connection_->giveBack(std::move(statement));
+    statement = {};
+}
+
 void Table::doClose() {
-    listStatement_ = {};
-    rowStatement_ = {};
-    windowStatement_ = {};
+    giveBack(listStatement_);
+    giveBack(rowStatement_);
+    giveBack(windowStatement_);
     window_.clear();
     windowStart_ = -1;
-    insertStatement_ = {};
+    giveBack(insertStatement_);
+    for (auto& [fields, statement] : updateStatements_)
+        giveBack(statement);
     updateStatements_.clear();
-    deleteStatement_ = {};
+    giveBack(deleteStatement_);
+    for (auto& [count, statement] : findStatements_)
+        giveBack(statement);
     findStatements_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
@@ -215,52 +215,24 @@ void Table::doClose() {
 }
 
 void Table::prepareOrderAndFilter() {
-    QStringList sort;
-    if (!indexName_.isEmpty()) {
-        const IndexDef* index = layout_.findIndex(indexName_);
-        if (!index)
-            throw EngineError(EngineError::Kind::NotFound,
-                              QStringLiteral("テーブル「%1」に索引「%2」がありません。")
-                                  .arg(tableName_, indexName_));
-        sort = index->fields;
-    } else if (!indexFieldNames_.isEmpty()) {
-        for (const QString& part : indexFieldNames_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const FieldDef* def = layoutField(part.trimmed());
-            if (!def)
-                throw EngineError(EngineError::Kind::NotFound,
-                                  QStringLiteral("テーブル「%1」に並び順の項目「%2」がありません。")
-                                      .arg(tableName_, part.trimmed()));
-            sort << def->name;
-        }
-    } else {
-        sort = layout_.primaryKey;
-    }
-    QString where;
-    QVariantList binds;
-    QStringList names;
-    if (filtered_ && !filter_.isEmpty()) {
-        where = filter_.toSql([this](const QString& name) { return layoutField(name); }, binds,
-                              tableName_);
-        for (const QString& name : filter_.fieldNames())
-            names << name.toLower();
-    }
-    QStringList order;
-    for (const QString& field : sort)
-        order << quoteIdentifier(field);
-    order << QStringLiteral("rowid");
-    const QString orderSql = order.join(QStringLiteral(", "));
-    SqliteStatement list(connection_->db(),
-                         QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
-                             .arg(quotedName_,
-                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                  orderSql),
-                         readContext_);
-    sortFields_ = sort;
-    whereSql_ = where;
-    whereBinds_ = binds;
-    filterFields_ = names;
-    orderSql_ = orderSql;
+    const RowOrder order = resolveRowOrder(layout_, tableName_, indexName_, indexFieldNames_,
+                                           filtered_ ? &filter_ : nullptr);
+    const QString& where = order.whereSql;
+    const QString& orderSql = order.orderSql;
+    SqliteStatement list = connection_->takeStatement(
+        QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+            .arg(quotedName_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                 orderSql),
+        readContext_);
+    sortFields_ = order.sortFields;
+    whereSql_ = order.whereSql;
+    whereBinds_ = order.binds;
+    filterFields_ = order.filterFields;
+    orderSql_ = order.orderSql;
+    giveBack(listStatement_);
     listStatement_ = std::move(list);
+    for (auto& [count, statement] : findStatements_)
+        giveBack(statement);
     findStatements_.clear();
 }
 
@@ -425,6 +397,11 @@ void Table::reloadForEdit() {
 }
 
 bool Table::readStoredRow() {
+    if (!rowStatement_.isPrepared())
+        rowStatement_ =
+            connection_->takeStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                           .arg(columnList(fieldDefs()), quotedName_),
+                                       readContext_);
     rowStatement_.reset();
     rowStatement_.bindInt64(1, *current_);
     const bool found = rowStatement_.step();
@@ -456,6 +433,15 @@ void Table::readWindow(qsizetype position) {
         start = qMax<qsizetype>(0, position - kWindowRows + 1);
     const qsizetype end = qMin<qsizetype>(count, start + kWindowRows);
     std::unordered_map<qint64, qsizetype> offsets;
+    if (!windowStatement_.isPrepared()) {
+        QStringList placeholders;
+        for (int i = 0; i < kWindowRows; ++i)
+            placeholders << QStringLiteral("?");
+        windowStatement_ = connection_->takeStatement(
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                .arg(columnList(fieldDefs()), quotedName_, placeholders.join(QLatin1Char(','))),
+            readContext_);
+    }
     windowStatement_.reset();
     for (int i = 0; i < kWindowRows; ++i) {
         if (start + i < end) {
@@ -522,12 +508,6 @@ void Table::checkKeyFields() {
 }
 
 void Table::rethrowWithKey(const EngineError& error) {
-    const QString detail = error.message().section(QLatin1Char('\n'), -1);
-    if (!detail.contains(QStringLiteral("UNIQUE")))
-        throw EngineError(
-            EngineError::Kind::KeyViolation,
-            QStringLiteral("テーブル「%1」の制約に合わないため、このレコードは保存できません。\n%2")
-                .arg(tableName_, detail));
     QStringList parts;
     for (const QString& key : layout_.primaryKey) {
         const qsizetype index = indexOfField(fieldDefs(), key);
@@ -535,10 +515,7 @@ void Table::rethrowWithKey(const EngineError& error) {
             parts << QStringLiteral("%1=%2").arg(key,
                                                  valueAsString(fieldDefs()[index], buffer_[index]));
     }
-    throw EngineError(
-        EngineError::Kind::KeyViolation,
-        QStringLiteral("テーブル「%1」に同じキー（%2）のレコードがすでにあります。\n%3")
-            .arg(tableName_, parts.join(QStringLiteral(", ")), detail));
+    throw keyViolation(tableName_, error, parts);
 }
 
 void Table::markOwnChange(bool orderMayChange) {
@@ -568,8 +545,7 @@ void Table::doPost(bool inserting) {
                                          "coalesce(?, (SELECT ifnull(max(%1), 0) + 1 FROM %2))")
                                          .arg(quoteIdentifier(def.name), table)
                                    : QStringLiteral("?"));
-                insertStatement_ = SqliteStatement(
-                    connection_->db(),
+                insertStatement_ = connection_->takeStatement(
                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(table, columnList(defs), values.join(QStringLiteral(", "))),
                     writeContext_);
@@ -616,19 +592,22 @@ void Table::doPost(bool inserting) {
                               .arg(table, assignments);
                 if (movesRow)
                     sql += QStringLiteral(" RETURNING rowid");
-                update = SqliteStatement(connection_->db(), sql, writeContext_);
+                update = connection_->takeStatement(sql, writeContext_);
             }
             update.reset();
             int parameter = 1;
             for (const qsizetype i : changed)
                 update.bind(parameter++, buffer_[i]);
             update.bindInt64(parameter, *current_);
-            bool found = update.step(); // a row of the SELECT or of RETURNING
+            // A row comes back from the SELECT or from RETURNING; a plain UPDATE is
+            // done at its first step (stepping it again would run it once more).
+            bool found = update.step();
             qint64 rowId = *current_;
-            if (found)
+            if (found) {
                 rowId = update.columnInt64(0);
-            while (update.step())
-                ;
+                while (update.step())
+                    ;
+            }
             update.reset();
             if (!changed.empty() && !movesRow)
                 found = sqlite3_changes(connection_->db().handle()) > 0;
@@ -666,8 +645,8 @@ void Table::doDelete() {
             QStringLiteral("テーブル「%1」の削除しようとしたレコードは、ほかで削除されました。")
                 .arg(tableName_));
     if (!deleteStatement_.isPrepared())
-        deleteStatement_ = SqliteStatement(
-            connection_->db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName_),
+        deleteStatement_ = connection_->takeStatement(
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName_),
             QStringLiteral("テーブル「%1」のレコードを削除できません。").arg(tableName_));
     deleteStatement_.reset();
     deleteStatement_.bindInt64(1, target);
@@ -730,8 +709,7 @@ bool Table::findKey(const QVariantList& values) {
             conditions << whereSql_;
         for (int i = 0; i < count; ++i)
             conditions << quoteIdentifier(sortFields_[i]) + QStringLiteral(" IS ?");
-        statement = SqliteStatement(
-            connection_->db(),
+        statement = connection_->takeStatement(
             QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
                 .arg(quotedName_, conditions.join(QStringLiteral(" AND ")), orderSql_),
             QStringLiteral("テーブル「%1」を検索できません。").arg(tableName_));

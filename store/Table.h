@@ -80,6 +80,8 @@ protected:
 
 private:
     void changeOrder(const QString& indexName, const QString& indexFields);
+    // Returns a statement to the connection for the next table that needs it.
+    void giveBack(SqliteStatement& statement);
     bool listFresh() const;
     std::pair<quint64, quint64> stamp() const;
     void refreshList();

@@ -37,6 +37,8 @@ void TestAllocation::shares_data() {
     QTest::newRow("600/400 on 1000") << Amounts{600, 400} << 1000.0 << QList<double>{600, 400};
     QTest::newRow("large amount") << Amounts{333, 667} << 9876543210987.0
                                   << QList<double>{3288888889258.0, 6587654321729.0};
+    QTest::newRow("ratio times amount beyond 64 bits")
+        << Amounts{600, 400} << 9000000000000.0 << QList<double>{5400000000000.0, 3600000000000.0};
 }
 
 void TestAllocation::shares() {
@@ -50,8 +52,10 @@ void TestAllocation::shares() {
     for (qsizetype u = 1; u <= expected.size(); ++u) {
         const qint64 share = table->shareOf(u);
         QCOMPARE(fromTenThousandths(share), expected[u - 1]);
+        QCOMPARE(shareOf(fixedBase, ratios, u), std::optional<qint64>(share)); // one share alone
         sum += share;
     }
+    QCOMPARE(shareOf(fixedBase, ratios, expected.size() + 1), std::optional<qint64>(0));
     const bool anyPositive =
         std::any_of(ratios.begin(), ratios.end(), [](qint64 r) { return r > 0; });
     if (anyPositive)
@@ -80,6 +84,8 @@ void TestAllocation::sharesBeyondAnAmount() {
     QFETCH(Amounts, ratios);
     QFETCH(qint64, base);
     QVERIFY(!shareOut(base, ratios));
+    for (qint64 u = 1; u <= ratios.size(); ++u) // whichever share is asked for
+        QVERIFY(!shareOf(base, ratios, u));
 }
 
 void TestAllocation::fixedPoint_data() {

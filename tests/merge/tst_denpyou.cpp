@@ -20,6 +20,8 @@ private Q_SLOTS:
     void sharedLines_data();
     void sharedLines();
     void wholeDataSetSelected();
+    void controlRows_data();
+    void controlRows();
     void sameLineTwiceForOneSubDepartment();
 };
 
@@ -137,6 +139,45 @@ void TestDenpyou::sameLineTwiceForOneSubDepartment() {
     test::TestFolder::sql(h.b, {"DELETE FROM denpyou1 WHERE FlgT = 1"});
     h.calc->makeDenpyou();
     QCOMPARE(h.workLines(), (QStringList{"7|2|0|100|100|1", "7|2|1|100|100|1"}));
+}
+
+void TestDenpyou::controlRows_data() {
+    QTest::addColumn<bool>(
+        "oneCallEach"); // the data module's collection, one call a sub-department
+    QTest::addColumn<Codes>("selected");
+    QTest::addColumn<QStringList>("lines");
+    // Sub-department 0 writes the common line tagged 0 itself; its control row
+    // is that line, with what the sub-departments received added to it.
+    QTest::newRow("whole data set and sub-departments")
+        << false << Codes{0, 1, 2}
+        << QStringList{"3|1|0|3000|3000|1", "3|1|1|600|600|0", "3|1|2|400|400|0"};
+    QTest::newRow("one call a sub-department")
+        << true << Codes{1, 2}
+        << QStringList{"3|1|0|1000|1000|1", "3|1|1|600|600|0", "3|1|2|400|400|0"};
+    QTest::newRow("one call a sub-department, whole data set first")
+        << true << Codes{0, 1} << QStringList{"3|1|0|2600|2600|1", "3|1|1|600|600|0"};
+}
+
+// A control row sums what every sub-department collected received, also when
+// they are collected by separate calls.
+void TestDenpyou::controlRows() {
+    QFETCH(bool, oneCallEach);
+    QFETCH(Codes, selected);
+    QFETCH(QStringList, lines);
+    WorkHarness h;
+    h.subDepartments(2, selected, true);
+    test::putRows(h.b, "anbunwari", {WorkHarness::allocation("5230", {600, 400})});
+    test::putRows(h.b, "denpyou1", {WorkHarness::line(3, 1, 0, "5230", "4110", 1000, 1000)});
+    if (oneCallEach) {
+        for (const int code : selected) {
+            h.dm->BumonNo = code;
+            h.dm->BumonCD = QString::number(code);
+            h.dm->WdenpyoMake();
+        }
+    } else {
+        h.calc->makeDenpyou();
+    }
+    QCOMPARE(h.workLines(), lines);
 }
 
 QTEST_GUILESS_MAIN(TestDenpyou)

@@ -58,6 +58,11 @@ private Q_SLOTS:
     void rowDeletedElsewhereDuringEdit();
     void wholeAmountsReadAsFloating_data();
     void wholeAmountsReadAsFloating();
+    void postWritesOnce_data();
+    void postWritesOnce();
+    void appendStraightAfterOpening_data();
+    void appendStraightAfterOpening();
+    void reopenedTableSeesItsNewLayout();
 };
 
 void TestTable::order_data() {
@@ -961,6 +966,107 @@ void TestTable::wholeAmountsReadAsFloating() {
     query.open();
     QCOMPARE(query.field(0).value().typeId(), int(QMetaType::Double));
     QCOMPARE(query.field(0).asFloat(), 100.0);
+}
+
+void TestTable::postWritesOnce_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("append");
+    QTest::newRow("a field edited") << "T"
+                                    << "name" << false;
+    QTest::newRow("an INTEGER key edited: the row moves") << "K"
+                                                          << "code" << false;
+    QTest::newRow("a row appended") << "T"
+                                    << "code" << true;
+}
+
+// Every post writes its row once: triggers count the statements' row changes.
+void TestTable::postWritesOnce() {
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(bool, append);
+    TableFixture fx;
+    createKeyedTable(fx, QStringLiteral("INTEGER"));
+    {
+        SqliteDb raw(tablesFilePath(fx.dir), false, 200);
+        raw.exec(QStringLiteral("CREATE TABLE writes (n INTEGER)"));
+        raw.exec(QStringLiteral("INSERT INTO writes VALUES (0)"));
+        for (const char* change : {"UPDATE", "INSERT"})
+            raw.exec(QStringLiteral("CREATE TRIGGER %1_%2 AFTER %2 ON %1 "
+                                    "BEGIN UPDATE writes SET n = n + 1; END")
+                         .arg(table, QLatin1String(change)));
+    }
+    Table rows(fx.session, fx.dir, table);
+    rows.open();
+    if (append)
+        rows.append();
+    else
+        rows.edit();
+    rows.fieldByName(field).setValue(field == u"name" ? QVariant(QStringLiteral("X"))
+                                                      : QVariant(77));
+    rows.post();
+    SqliteDb raw(tablesFilePath(fx.dir), false, 200);
+    SqliteStatement writes(raw, QStringLiteral("SELECT n FROM writes"));
+    QVERIFY(writes.step());
+    QCOMPARE(writes.columnInt64(0), 1);
+}
+
+void TestTable::appendStraightAfterOpening_data() {
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<qsizetype>("rows");
+    QTest::addColumn<qint64>("current");
+    QTest::addColumn<bool>("bof");
+    QTest::newRow("cancelled: the first row is current")
+        << false << qsizetype(6) << qint64(0) << true;
+    QTest::newRow("posted: the new row is current") << true << qsizetype(7) << qint64(12) << false;
+}
+
+void TestTable::appendStraightAfterOpening() {
+    QFETCH(bool, post);
+    QFETCH(qsizetype, rows);
+    QFETCH(qint64, current);
+    QFETCH(bool, bof);
+    TableFixture fx;
+    Table table(fx.session, fx.dir, QStringLiteral("T"));
+    table.open();
+    table.append();
+    table.fieldByName(QStringLiteral("code")).setAsInteger(12);
+    if (post)
+        table.post();
+    else
+        table.cancel();
+    QCOMPARE(table.bof(), bof);
+    QVERIFY(!table.eof());
+    QCOMPARE(table.fieldByName(QStringLiteral("code")).asInteger(), current);
+    QCOMPARE(table.recordCount(), rows);
+    table.next();
+    QCOMPARE(table.fieldByName(QStringLiteral("code")).asInteger(), post ? current : 1);
+    QCOMPARE(table.eof(), post);
+}
+
+// Layouts and statements are kept between opens; a layout changed by another
+// program shows at the next open all the same.
+void TestTable::reopenedTableSeesItsNewLayout() {
+    TableFixture fx;
+    Table table(fx.session, fx.dir, QStringLiteral("V"));
+    table.open();
+    QCOMPARE(table.fieldCount(), qsizetype(4));
+    QCOMPARE(walk(table, QStringLiteral("SNo")), (Codes{5, 5, 5, 9}));
+    table.close();
+    SqliteDb other(tablesFilePath(fx.dir), false, 200);
+    other.exec(QStringLiteral("ALTER TABLE V ADD COLUMN extra INTEGER"));
+    other.exec(QStringLiteral("UPDATE V SET extra = SNo * 10"));
+    table.open();
+    QCOMPARE(table.fieldNames().last(), QStringLiteral("extra"));
+    QCOMPARE(walk(table, QStringLiteral("extra")), (Codes{50, 50, 50, 90}));
+    table.close();
+    other.exec(QStringLiteral("DROP TABLE V"));
+    other.exec(QStringLiteral("CREATE TABLE V (memo VARCHAR(20), SNo INTEGER, PRIMARY KEY (SNo))"));
+    other.exec(QStringLiteral("INSERT INTO V VALUES ('only', 3)"));
+    table.open();
+    QCOMPARE(table.fieldNames(), (QStringList{QStringLiteral("memo"), QStringLiteral("SNo")}));
+    QCOMPARE(table.fieldByName(QStringLiteral("memo")).asString(), QStringLiteral("only"));
+    QCOMPARE(walk(table, QStringLiteral("SNo")), (Codes{3}));
 }
 
 QTEST_GUILESS_MAIN(TestTable)
