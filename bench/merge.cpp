@@ -21,6 +21,7 @@
 #include "PlainSqlite.h"
 #include "app/MainState.h"
 #include "merge/MergeRun.h"
+#include "store/FileBackup.h"
 #include "sample/SampleDataSets.h"
 #include "select/BumonSelection.h"
 #include "store/DataSetFile.h"
@@ -128,7 +129,9 @@ void makeSample(Sample& s, const Options& options, int vouchers) {
 }
 
 // Our merge, as the batch command runs it; only the run itself is timed, not
-// the start-up that opens the A level and makes the work folder.
+// the start-up that opens the A level and makes the work folder. The run keeps
+// no record: saving the A level before it is a copy of a whole file that the
+// reference does not make (measured on its own, see savingTheALevel).
 bool runOurs(Sample& s, bool firstRound) {
     const QString before = QDir::currentPath();
     QDir::setCurrent(s.start);
@@ -144,7 +147,7 @@ bool runOurs(Sample& s, bool firstRound) {
         if (firstRound) // the reference starts from a work folder made the same way
             QFile::copy(store::tablesFilePath(state.workFolder()),
                         store::tablesFilePath(s.referenceWork));
-        MergeRun run(dm, state.Bumon, answers);
+        MergeRun run(dm, state.Bumon, answers, MergeRun::Options{.recorded = false});
         resetPeakMemory();
         const double before = memoryMb("VmRSS:");
         QElapsedTimer timer;
@@ -207,6 +210,17 @@ QString differences(const Sample& s) {
     return found.join(u'\n');
 }
 
+// What a real run adds before its first department: the A level saved whole.
+double savingTheALevel(const Sample& s) {
+    const QString copy = QDir(s.start).filePath(QStringLiteral("saved.sqlite"));
+    QElapsedTimer timer;
+    timer.start();
+    store::backupFile(store::tablesFilePath(s.summary.aLevel), copy, 5000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QFile::remove(copy);
+    return seconds;
+}
+
 struct Measure {
     qint64 lines = 0;
     double ours = 0, reference = 0, peakMb = 0, growthMb = 0;
@@ -238,6 +252,8 @@ Measure measure(const Options& options) {
     std::printf("reference %.3f s (cpu %.3f s), %.1f ms a department\n", s.reference.wall,
                 s.reference.cpu, s.reference.wall * 1000 / departments);
     std::printf("ratio cpu %.2f\n", s.ours.cpu / s.reference.cpu);
+    std::printf("saving the A level before a run (a real run's record, left out above): %.3f s\n",
+                savingTheALevel(s));
     if (!different.isEmpty())
         std::fprintf(stderr, "THE TWO MERGES DIFFER\n%s\n", qPrintable(different));
     return {s.summary.voucherLines, s.ours.wall, s.reference.wall, s.peakMb, s.growthMb,
