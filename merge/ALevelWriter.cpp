@@ -53,7 +53,7 @@ struct AccountCopy {
     }
 };
 
-qint64 copyAccounts(AccountCopy& copy, qint64 department) {
+void copyAccounts(AccountCopy& copy, qint64 department) {
     store::RowReader& work = copy.work;
     store::RowWriter& aLevel = copy.aLevel;
     aLevel.open();
@@ -66,7 +66,6 @@ qint64 copyAccounts(AccountCopy& copy, qint64 department) {
     for (const QString& name : clearedBalanceFields())
         cleared.push_back(aLevel.indexOf(name));
     const qsizetype departmentNumber = aLevel.indexOf(QStringLiteral("B_ID"));
-    qint64 written = 0;
     while (work.next()) {
         aLevel.setInteger(departmentNumber, department);
         for (qsizetype i = 0; i < work.fieldCount(); ++i)
@@ -74,9 +73,7 @@ qint64 copyAccounts(AccountCopy& copy, qint64 department) {
         for (const qsizetype field : cleared)
             aLevel.setNull(field);
         aLevel.insert();
-        ++written;
     }
-    return written;
 }
 
 void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qint64 department,
@@ -161,7 +158,6 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
         waiting = true;
     }
     post();
-    result.voucherNumbers = vouchers;
     if (vouchers > kVouchersPerDepartment)
         throw MergeStop(
             QStringLiteral(
@@ -197,7 +193,7 @@ WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint
     AccountCopy subAccounts(work, aLevel, QStringLiteral("hojokamoku"),
                             QStringLiteral("Mhojokamoku"), hojokamokuFields());
     for (AccountCopy* copy : {&accounts, &accountsByNumber, &subAccounts})
-        result.accounts += copyAccounts(*copy, department);
+        copyAccounts(*copy, department);
     copyVouchers(aLevel, work, department, result);
     transaction.commit();
     return result;

@@ -6,10 +6,8 @@ namespace marubo {
 
 // What writing a department into the A level did.
 struct WriteResult {
-    qint64 appended = 0;       // voucher lines appended
-    qint64 folded = 0;         // work lines folded into the line appended before them
-    qint64 voucherNumbers = 0; // A-level voucher numbers used (d × 10000 + 1, ...)
-    qint64 accounts = 0;       // rows written to Mkamoku, Mkamoku2 and Mhojokamoku
+    qint64 appended = 0; // voucher lines appended
+    qint64 folded = 0;   // work lines folded into the line appended before them
 };
 
 // The highest voucher number a department may use within its block of 10000.
