@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <utility>
 
 namespace marubo {
 
@@ -80,9 +81,14 @@ MergeRun::Outcome MergeRun::run() {
             return Outcome::Stopped;
         }
     }
-    // The record says how the run ended, also when an error ends it.
-    QString recordedOutcome = RunRecord::failed();
-    const auto endRecord = qScopeGuard([&] { finishRecord(recordedOutcome); });
+    // The record says how the run ended, also when an error ends it, and is
+    // complete before the last message waits for the person.
+    bool ended = false;
+    const auto end = [&](const QString& outcome) {
+        if (!std::exchange(ended, true))
+            finishRecord(outcome);
+    };
+    const auto endOnError = qScopeGuard([&] { end(RunRecord::failed()); });
     departments_.first();
     for (qsizetype i = 0; i < count; ++i) {
         ui_.progress(i, count - 1);
@@ -92,7 +98,7 @@ MergeRun::Outcome MergeRun::run() {
         } catch (const MergeStop& stop) {
             result.outcome = DepartmentResult::Outcome::Stopped;
             result.reason = stop.message();
-            recordedOutcome = RunRecord::stopped();
+            end(RunRecord::stopped());
             ui_.showMessage(stop.message());
             return Outcome::Stopped;
         } catch (const UserError& error) {
@@ -103,7 +109,7 @@ MergeRun::Outcome MergeRun::run() {
         departments_.next();
     }
     departments_.first();
-    recordedOutcome = RunRecord::completed();
+    end(RunRecord::completed());
     ui_.showMessage(completionText());
     return Outcome::Completed;
 }
