@@ -10,17 +10,6 @@
 
 namespace marubo::store {
 
-namespace {
-
-QString columnList(const QList<FieldDef>& fields) {
-    QStringList names;
-    for (const FieldDef& field : fields)
-        names << quoteIdentifier(field.name);
-    return names.join(QStringLiteral(", "));
-}
-
-} // namespace
-
 RowReader::RowReader(Database& database, const QString& table)
     : database_(database), tableName_(table) {}
 

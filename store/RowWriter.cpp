@@ -83,13 +83,6 @@ std::string dateText(const QDate& date) {
     return date.toString(Qt::ISODate).toStdString();
 }
 
-QString columnList(const QList<FieldDef>& fields) {
-    QStringList names;
-    for (const FieldDef& field : fields)
-        names << quoteIdentifier(field.name);
-    return names.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 RowWriter::RowWriter(Database& database, const QString& table)

@@ -18,13 +18,6 @@ namespace {
 // Rows read ahead at a time when walking a table.
 constexpr int kWindowRows = 64;
 
-QString columnList(const QList<FieldDef>& fields) {
-    QStringList names;
-    for (const FieldDef& field : fields)
-        names << quoteIdentifier(field.name);
-    return names.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 Table::Table(Session& session, const QString& databaseName, const QString& tableName)

@@ -35,6 +35,13 @@ QString fileIndexName(const QString& table, const QString& index) {
     return table + QStringLiteral("__") + index;
 }
 
+QString columnList(const QList<FieldDef>& fields) {
+    QStringList names;
+    for (const FieldDef& field : fields)
+        names << quoteIdentifier(field.name);
+    return names.join(QStringLiteral(", "));
+}
+
 QString createTableSql(const TableLayout& layout, bool ifNotExists) {
     QStringList items;
     for (const FieldDef& field : layout.fields)

@@ -39,6 +39,9 @@ QString fileIndexName(const QString& table, const QString& index);
 // the statement, so both can be read back from the file; options that would end
 // that comment are refused with EngineError(Syntax).
 QString createTableSql(const TableLayout& layout, bool ifNotExists);
+
+// The fields' names quoted for SQL, separated by ", ": a statement's column list.
+QString columnList(const QList<FieldDef>& fields);
 QString createIndexSql(const QString& table, const IndexDef& index, bool ifNotExists,
                        const QStringList& descendingOrNocase = {});
 
