@@ -1,5 +1,6 @@
 #include "RowReader.h"
 
+#include "BoundFields.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "FileConnection.h"
@@ -42,29 +43,10 @@ void RowReader::setFilter(const QString& text) {
 void RowReader::open() {
     if (isOpen())
         return;
-    auto connection = database_.connection(false);
-    if (!connection)
-        throw EngineError(EngineError::Kind::NotFound,
-                          QStringLiteral("テーブル「%1」がフォルダ「%2」にありません。")
-                              .arg(tableName_, QDir::toNativeSeparators(database_.directory())));
-    TableLayout layout = connection->layout(tableName_);
-    QList<FieldDef> fields;
-    if (declaredFields_.isEmpty()) {
-        fields = layout.fields;
-    } else {
-        for (const QString& name : declaredFields_) {
-            const qsizetype index = layout.fieldIndex(name);
-            if (index < 0)
-                throw EngineError(
-                    EngineError::Kind::NotFound,
-                    QStringLiteral("テーブル「%1」に項目「%2」がありません（フォルダ「%3」）。")
-                        .arg(tableName_, name, QDir::toNativeSeparators(connection->folder())));
-            fields << layout.fields[index];
-        }
-    }
-    connection_ = std::move(connection);
-    layout_ = std::move(layout);
-    fields_ = std::move(fields);
+    BoundFields bound = bindFields(database_, tableName_, declaredFields_);
+    connection_ = std::move(bound.connection);
+    layout_ = std::move(bound.layout);
+    fields_ = std::move(bound.fields);
     readContext_ = QStringLiteral("テーブル「%1」を読めません。").arg(tableName_);
     columns_ = columnList(fields_);
     try {

@@ -1,5 +1,6 @@
 #include "RowWriter.h"
 
+#include "BoundFields.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "FileConnection.h"
@@ -103,33 +104,14 @@ void RowWriter::setFieldNames(const QStringList& names) {
 void RowWriter::open() {
     if (isOpen())
         return;
-    auto connection = database_.connection(false);
-    if (!connection)
-        throw EngineError(EngineError::Kind::NotFound,
-                          QStringLiteral("テーブル「%1」がフォルダ「%2」にありません。")
-                              .arg(tableName_, QDir::toNativeSeparators(database_.directory())));
-    TableLayout layout = connection->layout(tableName_);
-    QList<FieldDef> fields;
-    if (declaredFields_.isEmpty()) {
-        fields = layout.fields;
-    } else {
-        for (const QString& name : declaredFields_) {
-            const qsizetype index = layout.fieldIndex(name);
-            if (index < 0)
-                throw EngineError(
-                    EngineError::Kind::NotFound,
-                    QStringLiteral("テーブル「%1」に項目「%2」がありません（フォルダ「%3」）。")
-                        .arg(tableName_, name, QDir::toNativeSeparators(connection->folder())));
-            fields << layout.fields[index];
-        }
-    }
+    BoundFields bound = bindFields(database_, tableName_, declaredFields_);
     keyIndexes_.clear();
-    for (const QString& key : layout.primaryKey)
-        keyIndexes_.push_back(indexOfField(fields, key));
-    tableVersion_ = connection->tableVersion(layout.name);
-    connection_ = std::move(connection);
-    layout_ = std::move(layout);
-    fields_ = std::move(fields);
+    for (const QString& key : bound.layout.primaryKey)
+        keyIndexes_.push_back(indexOfField(bound.fields, key));
+    tableVersion_ = bound.connection->tableVersion(bound.layout.name);
+    connection_ = std::move(bound.connection);
+    layout_ = std::move(bound.layout);
+    fields_ = std::move(bound.fields);
     slots_.assign(size_t(fields_.size()), Slot());
     writeContext_ = QStringLiteral("テーブル「%1」にレコードを保存できません。").arg(tableName_);
 }
