@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 namespace marubo::controls {
 
@@ -106,7 +107,13 @@ TLibGrid::TLibGrid(QWidget* parent)
     connect(verticalHeader(), &QHeaderView::sectionResized, this, &TLibGrid::refreshSelectLine);
 }
 
-TLibGrid::~TLibGrid() = default;
+TLibGrid::~TLibGrid() {
+    // An open editor lives on until the base classes delete the viewport's
+    // children, after this part of the grid is gone, and still receives
+    // events then (losing the focus, hiding): it must no longer reach the
+    // grid through the filter. Deleting the filter takes it off every editor.
+    delete std::exchange(editorKeys_, nullptr);
+}
 
 void TLibGrid::setColumnDrag(bool allowed) {
     columnDrag_ = allowed;

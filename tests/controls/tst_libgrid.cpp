@@ -3,11 +3,13 @@
 
 #include "controls/DataSetModel.h"
 #include "controls/LibGrid.h"
+#include "controls/LibXGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QtTest>
@@ -38,18 +40,19 @@ QList<GridColumn> columnsAfterFixed() {
 }
 
 // A window with the grid over the fixture's list and a line edit to take the
-// focus away; errors and the keys the grid's handler hears are recorded.
+// focus away; errors and the keys the grid's handler hears are recorded. The
+// grid is the line grid or, for `exchange`, the exchange grid built on it.
 struct Shown {
     GridFixture fixture;
     DataSetModel model;
     QWidget window;
-    TLibGrid* grid;
+    QPointer<TLibGrid> grid; // a test may delete it
     QLineEdit* other;
     QStringList errors;
 
-    explicit Shown(const QList<GridColumn>& columns = GridFixture::columns())
+    explicit Shown(const QList<GridColumn>& columns = GridFixture::columns(), bool exchange = false)
         : model(fixture.list, columns) {
-        grid = new TLibGrid(&window);
+        grid = exchange ? new controls::TLibXGrid(&window) : new TLibGrid(&window);
         grid->setGeometry(0, 0, 640, 200);
         other = new QLineEdit(&window);
         other->setGeometry(0, 210, 200, 24);
@@ -59,7 +62,10 @@ struct Shown {
         window.show();
         window.activateWindow();
     }
-    ~Shown() { grid->setDataSetModel(nullptr); }
+    ~Shown() {
+        if (grid)
+            grid->setDataSetModel(nullptr);
+    }
 
     bool ready() {
         if (!QTest::qWaitForWindowActive(&window))
@@ -178,6 +184,26 @@ private:
     QEvent::Type type_;
 };
 
+// Once armed, sends a character key to the widget it watches at the first
+// event that reaches it: a key typed while the widget is being torn down.
+// Installed after the grid's own filter, it sees the events first.
+class KeyWhileTornDown : public QObject {
+public:
+    explicit KeyWhileTornDown(QWidget* widget) { widget->installEventFilter(this); }
+    bool armed = false;
+    int sent = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!armed || sent > 0 || event->type() == QEvent::KeyPress)
+            return false;
+        ++sent;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(watched, &key);
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLibGrid : public QObject {
@@ -203,6 +229,8 @@ private Q_SLOTS:
     void keyHandlerHearsInputMethodText();
     void enterInTheEditorStoresFirst_data();
     void enterInTheEditorStoresFirst();
+    void destroyedWithAnOpenEditor_data();
+    void destroyedWithAnOpenEditor();
 };
 
 void TestLibGrid::startsWithTheDefaults() {
@@ -615,6 +643,36 @@ void TestLibGrid::enterInTheEditorStoresFirst() {
         QCOMPARE(shown.fixture.list.state(), store::DataSetState::Browse);
     }
     QCOMPARE(shown.current(), QPoint(column, 1));
+}
+
+void TestLibGrid::destroyedWithAnOpenEditor_data() {
+    QTest::addColumn<bool>("exchange");
+    QTest::newRow("line grid") << false;
+    QTest::newRow("exchange grid") << true;
+}
+
+// A form closed while a cell is being edited: the editor outlives the grid's
+// own parts and must not reach them, nor the form's key handler, and the
+// unfinished value is not stored. In the sanitizer build a call into the
+// half-destroyed grid also stops the test.
+void TestLibGrid::destroyedWithAnOpenEditor() {
+    QFETCH(bool, exchange);
+    Shown shown(GridFixture::columns(), exchange);
+    QVERIFY(shown.ready());
+    const QStringList before = shown.fixture.storedNames();
+    QString heard;
+    shown.grid->setKeyPress([&](QChar key) { heard += key; });
+    shown.goTo(1, 1);
+    type(QStringLiteral("zz"));
+    QVERIFY(shown.grid->isEditing());
+    QCOMPARE(heard, QStringLiteral("zz"));
+    KeyWhileTornDown lateKey(QApplication::focusWidget());
+    lateKey.armed = true;
+    delete shown.grid.data();
+    QCOMPARE(lateKey.sent, 1);
+    QCOMPARE(heard, QStringLiteral("zz"));
+    QCOMPARE(shown.fixture.storedNames(), before);
+    QVERIFY(shown.errors.isEmpty());
 }
 
 QTEST_MAIN(TestLibGrid)
