@@ -80,12 +80,7 @@ std::optional<qint64> shareOf(qint64 base, const QList<qint64>& ratios, qint64 s
 }
 
 std::optional<qint64> toTenThousandths(double amount) {
-    const double fixed = store::roundHalfEven(amount * 10000.0);
-    // 2^63 is exactly representable; every double below it converts exactly.
-    constexpr double limit = 9223372036854775808.0;
-    if (!(fixed >= -limit && fixed < limit))
-        return std::nullopt; // also NaN and the infinities
-    return qint64(fixed);
+    return store::wholeNumber(store::roundHalfEven(amount * 10000.0));
 }
 
 double fromTenThousandths(qint64 amount) {

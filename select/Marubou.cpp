@@ -210,8 +210,12 @@ bool Tmarubou::paintedRed(int row) {
     if (!taken || !input)
         return false;
     try {
-        return table.valueAt(row, taken->index()).toLongLong() == 1 &&
-               table.valueAt(row, input->index()).toLongLong() == 1;
+        // Read as the fields read, so that a value no integer holds is refused.
+        const auto isOne = [&](const store::Field& field) {
+            return store::valueAsInteger(field.def(), table.valueAt(row, field.index()),
+                                         table.tableName()) == 1;
+        };
+        return isOne(*taken) && isOne(*input);
     } catch (const store::EngineError&) {
         return false;
     }

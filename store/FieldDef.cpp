@@ -73,11 +73,11 @@ bool parseFloat(const QString& text, double& out) {
 }
 
 qint64 floatToInteger(const FieldDef& field, double value, const QString& table) {
-    const double rounded = roundHalfEven(value);
-    if (!std::isfinite(rounded) || rounded < -9.2e18 || rounded > 9.2e18)
+    const std::optional<qint64> number = wholeNumber(roundHalfEven(value));
+    if (!number)
         conversionError(field, table,
                         QStringLiteral("値 %1 は整数にできません。").arg(floatText(value)));
-    return qint64(rounded);
+    return *number;
 }
 
 bool parseBoolean(const QString& text, bool& out) {
@@ -148,6 +148,14 @@ qsizetype indexOfField(const QList<FieldDef>& fields, const QString& name) {
             fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+std::optional<qint64> wholeNumber(double value) {
+    // -2^63 and 2^63 are exact doubles; every whole double between them fits.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(value >= -limit && value < limit) || value != std::floor(value))
+        return std::nullopt; // also NaN and the infinities
+    return qint64(value);
 }
 
 double roundHalfEven(double value) {
@@ -327,8 +335,11 @@ QVariant valueFromStorage(FieldType type, const QVariant& raw) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::AutoInc:
-        if (isFloatVariant(raw) && raw.toDouble() == std::floor(raw.toDouble()))
-            return QVariant(qint64(raw.toDouble()));
+        // A whole number stored as a floating value reads as the integer;
+        // one beyond 64 bits stays as stored, for the readers to refuse.
+        if (isFloatVariant(raw))
+            if (const std::optional<qint64> number = wholeNumber(raw.toDouble()))
+                return QVariant(*number);
         return raw;
     case FieldType::Money:
     case FieldType::Float:

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace marubo::store {
 
@@ -68,6 +69,11 @@ bool valueAsBoolean(const FieldDef& field, const QVariant& value, const QString&
 
 // Rounds to the nearest whole number, a half to the even neighbour.
 double roundHalfEven(double value);
+
+// The 64-bit integer equal to `value`; none when `value` is not a whole
+// number in that range (a fraction, beyond ±2^63, NaN, an infinity). The only
+// way the engine turns a floating value into an integer.
+std::optional<qint64> wholeNumber(double value);
 
 // A date typed as YYYY-MM-DD, YYYY/MM/DD (month and day may have one digit) or
 // YYYYMMDD; an invalid QDate when the text is none of these.

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void tooManyVoucherNumbers();
     void numbersOutOfRange_data();
     void numbersOutOfRange();
+    void valuesNoIntegerHolds_data();
+    void valuesNoIntegerHolds();
     void headWithoutRow_data();
     void headWithoutRow();
     void linesNotCarriedAreCounted();
@@ -289,6 +291,47 @@ void TestMergeGuards::numbersOutOfRange() {
     QVERIFY(t.departmentOneMergedAnew());
     QCOMPARE(everything(t.a, 2), t.before);
     QCOMPARE(t.h.run->results().last().reason, t.h.messages.last());
+}
+
+void TestMergeGuards::valuesNoIntegerHolds_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value"); // as SQL writes it into the B level
+    QTest::addColumn<QString>("shown"); // as the message names it
+    QTest::newRow("a voucher number of 1e300") << "SNo"
+                                               << "1e300"
+                                               << "1e+300";
+    QTest::newRow("a line number of 1e19") << "Sub_No"
+                                           << "1e19"
+                                           << "1e+19";
+    QTest::newRow("a flag of -1e300") << "LflgS"
+                                      << "-1e300"
+                                      << "-1e+300";
+}
+
+// A voucher line's integer field holding a floating value beyond 64 bits ends
+// the run with an error that names the field and the value as stored;
+// nothing is written for the department.
+void TestMergeGuards::valuesNoIntegerHolds() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    TwoDepartments t;
+    TestFolder::sql(t.b2,
+                    {QStringLiteral("UPDATE denpyou1 SET %1 = %2 WHERE SNo = 1 AND Sub_No = 1")
+                         .arg(field, value)});
+    try {
+        t.h.merge();
+        QFAIL("the run went on");
+    } catch (const store::EngineError& error) {
+        QCOMPARE(error.kind(), store::EngineError::Kind::Conversion);
+        QVERIFY2(error.message().contains(QStringLiteral("「%1」").arg(field)),
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("値 %1 は").arg(shown)),
+                 qPrintable(error.message()));
+        QCOMPARE(t.h.run->results().last().reason, error.message());
+    }
+    QVERIFY(t.departmentOneMergedAnew());
+    QCOMPARE(everything(t.a, 2), t.before);
 }
 
 void TestMergeGuards::headWithoutRow_data() {

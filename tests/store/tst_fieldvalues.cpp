@@ -2,6 +2,7 @@
 #include "store/FieldDef.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace marubo::store;
 
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void readers();
     void roundsHalfToEven_data();
     void roundsHalfToEven();
+    void wholeNumbers_data();
+    void wholeNumbers();
 };
 
 void TestFieldValues::declaredTypes_data() {
@@ -100,18 +103,25 @@ void TestFieldValues::assignment() {
 void TestFieldValues::refusedAssignment_data() {
     QTest::addColumn<QString>("declared");
     QTest::addColumn<QVariant>("input");
-    QTest::newRow("letters in integer") << "INTEGER" << QVariant(QStringLiteral("12a"));
-    QTest::newRow("fraction text in integer") << "INTEGER" << QVariant(QStringLiteral("1.5"));
-    QTest::newRow("smallint too big") << "SMALLINT" << QVariant(qint64(32768));
-    QTest::newRow("integer too big") << "INTEGER" << QVariant(qint64(2147483648LL));
-    QTest::newRow("letters in money") << "MONEY" << QVariant(QStringLiteral("abc"));
-    QTest::newRow("not a date") << "DATE" << QVariant(QStringLiteral("2017/13/45"));
-    QTest::newRow("not a boolean") << "BOOLEAN" << QVariant(QStringLiteral("maybe"));
+    QTest::addColumn<QString>("shown"); // the value as the message names it
+    QTest::newRow("letters in integer") << "INTEGER" << QVariant(QStringLiteral("12a")) << "12a";
+    QTest::newRow("fraction text in integer")
+        << "INTEGER" << QVariant(QStringLiteral("1.5")) << "1.5";
+    QTest::newRow("smallint too big") << "SMALLINT" << QVariant(qint64(32768)) << "32768";
+    QTest::newRow("integer too big") << "INTEGER" << QVariant(qint64(2147483648LL)) << "2147483648";
+    QTest::newRow("1e300 in integer") << "INTEGER" << QVariant(1e300) << "1e+300";
+    QTest::newRow("-1e19 in smallint") << "SMALLINT" << QVariant(-1e19) << "-1e+19";
+    QTest::newRow("2^63 in integer")
+        << "INTEGER" << QVariant(9223372036854775808.0) << "9.22337203685478e+18";
+    QTest::newRow("letters in money") << "MONEY" << QVariant(QStringLiteral("abc")) << "abc";
+    QTest::newRow("not a date") << "DATE" << QVariant(QStringLiteral("2017/13/45")) << "2017/13/45";
+    QTest::newRow("not a boolean") << "BOOLEAN" << QVariant(QStringLiteral("maybe")) << "maybe";
 }
 
 void TestFieldValues::refusedAssignment() {
     QFETCH(QString, declared);
     QFETCH(QVariant, input);
+    QFETCH(QString, shown);
     const FieldDef def = fieldDefFromDeclaration(QStringLiteral("金額"), declared);
     try {
         coerceValue(def, input, QStringLiteral("Mkamoku"));
@@ -120,6 +130,7 @@ void TestFieldValues::refusedAssignment() {
         QCOMPARE(error.kind(), EngineError::Kind::Conversion);
         QVERIFY(error.message().contains(QStringLiteral("Mkamoku")));
         QVERIFY(error.message().contains(QStringLiteral("金額")));
+        QVERIFY2(error.message().contains(shown), qPrintable(error.message()));
     }
 }
 
@@ -170,6 +181,34 @@ void TestFieldValues::roundsHalfToEven() {
     QFETCH(double, value);
     QFETCH(double, rounded);
     QCOMPARE(roundHalfEven(value), rounded);
+}
+
+void TestFieldValues::wholeNumbers_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("zero") << 0.0 << true << qint64(0);
+    QTest::newRow("-7") << -7.0 << true << qint64(-7);
+    QTest::newRow("-2^63") << -9223372036854775808.0 << true << std::numeric_limits<qint64>::min();
+    QTest::newRow("the last double below 2^63")
+        << 9223372036854774784.0 << true << qint64(9223372036854774784LL);
+    QTest::newRow("2^63") << 9223372036854775808.0 << false << qint64(0);
+    QTest::newRow("the first double below -2^63") << -9223372036854777856.0 << false << qint64(0);
+    QTest::newRow("1e300") << 1e300 << false << qint64(0);
+    QTest::newRow("a fraction") << 2.5 << false << qint64(0);
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << qint64(0);
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false << qint64(0);
+}
+
+// The one conversion of a floating value to an integer: exact, or none.
+void TestFieldValues::wholeNumbers() {
+    QFETCH(double, value);
+    QFETCH(bool, whole);
+    QFETCH(qint64, number);
+    const std::optional<qint64> converted = wholeNumber(value);
+    QCOMPARE(converted.has_value(), whole);
+    if (whole)
+        QCOMPARE(*converted, number);
 }
 
 QTEST_APPLESS_MAIN(TestFieldValues)

@@ -52,6 +52,8 @@ class TestRows : public QObject {
 private Q_SLOTS:
     void valuesAsATableHasThem_data();
     void valuesAsATableHasThem();
+    void wholeNumbersNoIntegerHolds_data();
+    void wholeNumbersNoIntegerHolds();
     void readingOrderAndFilter_data();
     void readingOrderAndFilter();
     void rewindAndSingleRows();
@@ -157,6 +159,79 @@ void TestRows::valuesAsATableHasThem() {
         QCOMPARE(writer.value(0), target.field(0).value());
         QCOMPARE(writer.asString(0), target.field(0).asString());
     }
+}
+
+void TestRows::wholeNumbersNoIntegerHolds_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal"); // as SQL writes it into the file
+    QTest::addColumn<QString>("shown");   // the stored value as the engine shows it
+    QTest::newRow("1e300 in an INTEGER") << "INTEGER"
+                                         << "1e300"
+                                         << "1e+300";
+    QTest::newRow("-1e300 in an INTEGER") << "INTEGER"
+                                          << "-1e300"
+                                          << "-1e+300";
+    QTest::newRow("1e19 in a SMALLINT") << "SMALLINT"
+                                        << "1e19"
+                                        << "1e+19";
+    QTest::newRow("2^63 in an INTEGER") << "INTEGER"
+                                        << "9223372036854775808"
+                                        << "9.22337203685478e+18";
+}
+
+// A whole number stored as a floating value beyond 64 bits: another program
+// wrote it into an integer field. It reads as the value stored; read as an
+// integer or copied into an integer field it is refused with a message that
+// names it, through a Table as through RowReader and RowWriter.
+void TestRows::wholeNumbersNoIntegerHolds() {
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(QString, shown);
+    TestFolder folder;
+    Session session;
+    const QString dir = folder.sub(QStringLiteral("data"));
+    TestFolder::sql(dir, {QStringLiteral("CREATE TABLE S (v %1)").arg(type),
+                          QStringLiteral("INSERT INTO S VALUES (%1)").arg(literal),
+                          QStringLiteral("CREATE TABLE T (v %1)").arg(type)});
+    Database handle(session, QStringLiteral("DATA"), dir);
+    const QString refused =
+        QStringLiteral("error %1: テーブル「%3」の項目「v」（%2）：値 %4 は整数にできません。")
+            .arg(int(EngineError::Kind::Conversion))
+            .arg(type);
+
+    Table source(session, handle.name(), QStringLiteral("S"));
+    source.open();
+    Field& field = source.field(0);
+    QCOMPARE(field.asString(), shown);
+    QCOMPARE(field.value().typeId(), QMetaType::Double);
+    QCOMPARE(outcome([&] { return QString::number(field.asInteger()); }),
+             refused.arg(QStringLiteral("S"), shown));
+    Table target(session, handle.name(), QStringLiteral("T"));
+    target.open();
+    target.append();
+    QCOMPARE(outcome([&] {
+                 target.field(0).setValue(field.value());
+                 return QStringLiteral("stored");
+             }),
+             refused.arg(QStringLiteral("T"), shown));
+    target.cancel();
+
+    RowReader reader(handle, QStringLiteral("S"));
+    reader.open();
+    QVERIFY(reader.next());
+    QCOMPARE(reader.asString(0), shown);
+    QCOMPARE(reader.value(0), field.value());
+    QCOMPARE(outcome([&] { return QString::number(reader.asInteger(0)); }),
+             refused.arg(QStringLiteral("S"), shown));
+    RowWriter writer(handle, QStringLiteral("T"));
+    writer.open();
+    QCOMPARE(outcome([&] {
+                 writer.copy(0, reader, 0);
+                 writer.insert();
+                 return QStringLiteral("stored");
+             }),
+             refused.arg(QStringLiteral("T"), shown));
+    QCOMPARE(stored(dir), QStringLiteral("no row"));
 }
 
 void TestRows::readingOrderAndFilter_data() {
