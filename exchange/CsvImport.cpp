@@ -157,11 +157,32 @@ private:
     store::DataSet& data_;
 };
 
+// Reads every record once before anything is stored. A quote that does not
+// pair, or a record too long to read, refuses the whole file: the values after
+// such a place cannot be told apart, and a file stored up to there would be
+// half imported.
+void checkRecords(const QString& path) {
+    CsvReader reader(path);
+    CsvRecord record;
+    qint64 titleLines = -1;
+    try {
+        while (reader.next(record))
+            if (titleLines < 0)
+                titleLines = record.lastLine;
+    } catch (const CsvRecordError& error) {
+        if (titleLines < 0)
+            throw; // the title line's, said by the file's line
+        throw ExchangeError(CsvRecordError::describe(error.problem(), error.line() - titleLines) +
+                            QStringLiteral("ファイルは読み込みませんでした。"));
+    }
+}
+
 } // namespace
 
 void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeColumn>& columns,
                Progress& progress, ImportReports& reports, ImportCount& count) {
     count = ImportCount{};
+    checkRecords(path);
     CsvReader reader(path);
     CsvRecord record;
     if (!reader.next(record))
@@ -184,15 +205,11 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
                 if (!reader.next(record))
                     break;
             } catch (const CsvRecordError& error) {
+                // The file changed since it was checked: what was read stays.
                 const qint64 line = error.line() - titleLines;
-                reports.refusedLine(
-                    line, error.problem() == CsvRecordError::Problem::OpenQuote
-                              ? QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」が閉じていません。"
-                                               "この行から後は読み込みませんでした。")
-                                    .arg(line)
-                              : QStringLiteral("ＣＳＶ（%1行目）が長すぎるため、"
-                                               "この行から後は読み込みませんでした。")
-                                    .arg(line));
+                reports.refusedLine(line,
+                                    CsvRecordError::describe(error.problem(), line) +
+                                        QStringLiteral("この行から後は読み込みませんでした。"));
                 break;
             }
             done = record.lastLine - titleLines;

@@ -37,8 +37,9 @@ struct ImportCount {
 // in a number, an impossible date, text longer than the field) is not stored
 // and is reported with its number, the field and the value; so is a line the
 // data set refuses, and a refused insert ends the reading there. A quote left
-// open, or a record beyond kMaxRecordLength, is reported and ends the
-// reading. Lines are counted from the first one after the title line.
+// open or stray (see CsvFormat.h), or a record beyond kMaxRecordLength, refuses
+// the whole file before anything is stored, with an ExchangeError that names
+// its line. Lines are counted from the first one after the title line.
 //
 // All of it is one transaction on the data set's file (unless one is under
 // way already), committed at the end, after a cancel and after a failure, so

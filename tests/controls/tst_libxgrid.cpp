@@ -425,10 +425,14 @@ void TestLibXGrid::importLines_data() {
         << QStringList{"9|b|1000||"}
         << QStringList{"ＣＳＶ（1行目）を読み込みできません。項目「amount」の値「abc」は"
                        "数値として入れられません。"};
-    QTest::newRow("unbalanced quote reported")
-        << QStringList{"code,name", "1,a", "2,\"b", "3,c"} << true << 1 << QStringList{"1|a|||"}
+    QTest::newRow("unbalanced quote: nothing read")
+        << QStringList{"code,name", "1,a", "2,\"b", "3,c"} << true << 0 << QStringList{}
         << QStringList{"ＣＳＶ（2行目）の引用符「\"」が閉じていません。"
-                       "この行から後は読み込みませんでした。"};
+                       "ファイルは読み込みませんでした。"};
+    QTest::newRow("stray quote: nothing read")
+        << QStringList{"code,name", "1,a", "2,\"b\"c\"", "3,c"} << true << 0 << QStringList{}
+        << QStringList{"ＣＳＶ（2行目）の引用符「\"」の対応が取れていません。"
+                       "ファイルは読み込みませんでした。"};
     QTest::newRow("dates and amounts")
         << QStringList{"code,amount,d", "9,1234.5,2018/03/31"} << true << 1
         << QStringList{"9||1234.5|2018/03/31|"} << QStringList{};

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void refusedValues();
     void displayedNumbers_data();
     void displayedNumbers();
+    void unbalancedQuote_data();
     void unbalancedQuote();
     void titlesOfTheGrid();
     void refusedLines();
@@ -258,15 +259,41 @@ void TestCsvExchange::displayedNumbers() {
     QCOMPARE(QStringList({values.value(0), values.value(2), values.value(3)}).join(u'|'), row);
 }
 
+void TestCsvExchange::unbalancedQuote_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
+    const QString nothingRead = QStringLiteral("ファイルは読み込みませんでした。");
+    QTest::newRow("a quote open to the end")
+        << QStringList{"code,name,memo", "1,a,b", "2,\"c,d", "3,e,f", "4,g,h"}
+        << QStringLiteral("ＣＳＶ（2行目）の引用符「\"」が閉じていません。") + nothingRead;
+    QTest::newRow("an inner quote not doubled")
+        << QStringList{"code,name,memo", "1,a,b", "2,\"c\"d\",e", "3,f,g"}
+        << QStringLiteral("ＣＳＶ（2行目）の引用符「\"」の対応が取れていません。") + nothingRead;
+    QTest::newRow("a quote that takes the next lines into its value")
+        << QStringList{"code,name,memo", "1,\"a,b", "2,c,d", "3,\"e\",f"}
+        << QStringLiteral("ＣＳＶ（1行目）の引用符「\"」の対応が取れていません。") + nothingRead;
+    QTest::newRow("a stray quote in the last line")
+        << QStringList{"code,name,memo", "1,a,b", "2,c,d", "3,e\",f"}
+        << QStringLiteral("ＣＳＶ（3行目）の引用符「\"」の対応が取れていません。") + nothingRead;
+}
+
+// Values after a quote that does not pair cannot be told apart: the file is
+// refused whole, with the line, and nothing of it is stored.
 void TestCsvExchange::unbalancedQuote() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
     Exchange x;
-    x.writeLines({"code,name,memo", "1,a,b", "2,\"c,d", "3,e,f", "4,g,h"});
+    x.append({9, QStringLiteral("before")});
+    x.writeLines(lines);
     Reports reports;
-    QCOMPARE(import(x, reports), qint64(1));
-    QCOMPARE(reports.lines, QStringList{"ＣＳＶ（2行目）の引用符「\"」が閉じていません。"
-                                        "この行から後は読み込みませんでした。"});
-    // Nothing shifted into other columns or lines: the lines before stay.
-    QCOMPARE(x.rows(), QStringList{"1|a|||b||"});
+    try {
+        import(x, reports);
+        QFAIL("imported");
+    } catch (const ExchangeError& error) {
+        QCOMPARE(error.message(), message);
+    }
+    QVERIFY(reports.lines.isEmpty());
+    QCOMPARE(x.rows(), QStringList{"9|before|||||"});
 }
 
 void TestCsvExchange::titlesOfTheGrid() {

@@ -137,6 +137,11 @@ void TestCsvFiles::brokenRecords_data() {
         << QByteArray("a\n\"") + QByteArray(kMaxRecordLength / 2, 'x') + QByteArray("\n") +
                QByteArray(kMaxRecordLength / 2 + 10, 'y') + QByteArray("\n\"\n")
         << QStringList{"1-1:a"} << CsvRecordError::Problem::OpenQuote << qint64(2);
+    QTest::newRow("a stray quote") << QByteArray("a,b\nc,d\"\ne,f\n") << QStringList{"1-1:a|b"}
+                                   << CsvRecordError::Problem::StrayQuote << qint64(2);
+    QTest::newRow("a quote that took lines into its value")
+        << QByteArray("a\n1,\"x\n2,y\n\"z\",w\n") << QStringList{"1-1:a"}
+        << CsvRecordError::Problem::StrayQuote << qint64(2);
 }
 
 void TestCsvFiles::brokenRecords() {
