@@ -105,8 +105,8 @@ XlsxWriter::XlsxWriter(const QString& path, const SheetStyle& style)
     : path_(path), style_(style), book_(std::make_unique<Book>()) {
     style_.columns = std::max(style_.columns, 0);
     const QFileInfo target(path);
-    if (!isWritableTarget(path))
-        throw ExchangeError(kSheetFailed);
+    if (const QString refusal = outputRefusal(path); !refusal.isEmpty())
+        throw ExchangeError(kSheetFailed + u'\n' + refusal);
     // libxlsxwriter writes to a name of our own beside the target first; made
     // here, so that a folder that takes no file is known before any row.
     for (int n = 0; partPath_.isEmpty() || QFileInfo::exists(partPath_); ++n)

@@ -6,6 +6,7 @@
 // start-up directory and puts a run's saved state back.
 
 #include "app/MainState.h"
+#include "exchange/SafeFile.h"
 #include "merge/DryRunCopies.h"
 #include "merge/MergeRun.h"
 #include "merge/RunHistory.h"
@@ -248,6 +249,14 @@ int main(int argc, char* argv[]) {
     const QString report = parser.isSet(reportFile)
                                ? QFileInfo(parser.value(reportFile)).absoluteFilePath()
                                : QString();
+    // The report is refused before the run, so that nothing is merged for a
+    // report that could not be written, and no data file is ever replaced.
+    if (const QString refusal = report.isEmpty() ? QString() : exchange::outputRefusal(report);
+        !refusal.isEmpty()) {
+        QTextStream(stdout) << QStringLiteral("集計報告のファイル（--report）: ") << refusal
+                            << Qt::endl;
+        return 1;
+    }
     if (parser.isSet(workDir) && !QDir::setCurrent(parser.value(workDir))) {
         err << QStringLiteral("起動フォルダ「%1」がありません。").arg(parser.value(workDir))
             << Qt::endl;

@@ -6,6 +6,7 @@
 #include "controls/LibXGrid.h"
 #include "controls/MessageBoxes.h"
 #include "exchange/CsvEncoding.h"
+#include "store/DataSetFile.h"
 #include "store/Query.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -204,6 +205,8 @@ private Q_SLOTS:
     void notInBrowseState_data();
     void notInBrowseState();
     void fileThatCannotBeCreated();
+    void outputsNeverReplaceData_data();
+    void outputsNeverReplaceData();
     void cancelledExport();
     void roundTrip_data();
     void roundTrip();
@@ -339,6 +342,53 @@ void TestLibXGrid::fileThatCannotBeCreated() {
     x.grid.FCSVFileName = x.folder.path() + QStringLiteral("/missing/out.csv");
     QCOMPARE(x.grid.CopyCsvFile(), 0);
     QCOMPARE(x.boxes.errors, QStringList{"ＣＳＶファイルが作成できません。"});
+}
+
+void TestLibXGrid::outputsNeverReplaceData_data() {
+    QTest::addColumn<bool>("sheet"); // Excel出力, else CSV出力
+    QTest::addColumn<QString>("target");
+    QTest::newRow("CSV onto the data set's file") << false << "data";
+    QTest::newRow("CSV onto a link") << false << "link";
+    QTest::newRow("Excel onto the data set's file") << true << "data";
+    QTest::newRow("Excel onto a link") << true << "link";
+}
+
+// The grids' outputs (the run's report among them) refuse a data file or a
+// link, name it, and leave it as it was.
+void TestLibXGrid::outputsNeverReplaceData() {
+    QFETCH(bool, sheet);
+    QFETCH(QString, target);
+    Exchange x(2);
+    Chooser chooser;
+    x.grid.setFileChooser(&chooser);
+    Viewer viewer(x.grid);
+    x.writeFile("earlier");
+    QString path = marubo::store::tablesFilePath(x.dir);
+    if (target == u"link") {
+        path = x.folder.path() + QStringLiteral("/link.out");
+        QVERIFY(QFile::link(x.grid.FCSVFileName, path));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    if (sheet) {
+        chooser.sheetFile = path;
+        QVERIFY(!x.grid.CopyExcel());
+    } else {
+        x.grid.FCSVFileName = path;
+        QCOMPARE(x.grid.CopyCsvFile(), 0);
+    }
+    QCOMPARE(x.boxes.errors.size(), 1);
+    QVERIFY2(x.boxes.errors.first().startsWith(sheet ? QStringLiteral("Ｅｘｃｅｌ出力中に")
+                                                     : QStringLiteral("ＣＳＶファイルが作成")),
+             qPrintable(x.boxes.errors.first()));
+    QVERIFY2(x.boxes.errors.first().contains(QStringLiteral("「%1」").arg(path)),
+             qPrintable(x.boxes.errors.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QFileInfo(path).isSymLink(), target == u"link");
+    QVERIFY(viewer.opened.isEmpty());
 }
 
 void TestLibXGrid::cancelledExport() {

@@ -432,6 +432,7 @@ void TestCsvExchange::exportOntoSpecialFiles_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("/dev/null") << "/dev/null";
     QTest::newRow("a FIFO") << "@fifo";
+    QTest::newRow("the data set's own file") << "@data";
 }
 
 void TestCsvExchange::exportOntoSpecialFiles() {
@@ -441,7 +442,10 @@ void TestCsvExchange::exportOntoSpecialFiles() {
     if (path == u"@fifo") {
         path = QDir(x.folder.path()).filePath(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (path == u"@data") {
+        path = store::tablesFilePath(x.dir);
     }
+    const QStringList rows = x.rows();
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
     ExportCount count;
@@ -450,13 +454,17 @@ void TestCsvExchange::exportOntoSpecialFiles() {
         exportCsv(x.table, x.columns, {path, QStringLiteral("\t"), true}, none, count);
         QFAIL("no error");
     } catch (const ExchangeError& error) {
-        QCOMPARE(error.message(), kCannotCreateCsv);
+        QVERIFY2(error.message().startsWith(kCannotCreateCsv + u'\n'), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("「%1」").arg(path)),
+                 qPrintable(error.message()));
     }
     QCOMPARE(count.lines, qint64(0));
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(x.rows(), rows); // the data set is whole
 }
 
 void TestCsvExchange::failedExportKeepsTheEarlierFile() {

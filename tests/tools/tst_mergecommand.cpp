@@ -63,6 +63,8 @@ private Q_SLOTS:
     void argumentsAndHelp();
     void dryRunChangesNoFile();
     void historyAndRestore();
+    void reportNeverReplacesData_data();
+    void reportNeverReplacesData();
 };
 
 void TestMergeCommand::mergesTheSample() {
@@ -193,6 +195,53 @@ void TestMergeCommand::historyAndRestore() {
     QCOMPARE(
         mergeCommand(workdir + QStringList{QStringLiteral("--history"), sample.aLevel}).exitCode,
         2);
+}
+
+void TestMergeCommand::reportNeverReplacesData_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("dryRun");
+    QTest::newRow("the A level's file") << "A/tables.sqlite" << false;
+    QTest::newRow("the A level's file, dry run") << "A/tables.sqlite" << true;
+    QTest::newRow("a B level's file") << "B01/tables.sqlite" << false;
+    QTest::newRow("the start folder's file") << "start/tables.sqlite" << false;
+    QTest::newRow("the A level's folder") << "A" << false;
+    QTest::newRow("a device") << "/dev/null" << false;
+    QTest::newRow("a link to a report") << "link.csv" << false;
+}
+
+// --report is refused before the run when it names a data file, a folder, a
+// device or a link: the message names it, and nothing is written anywhere.
+void TestMergeCommand::reportNeverReplacesData() {
+    QFETCH(QString, target);
+    QFETCH(bool, dryRun);
+    TestFolder folder;
+    const QDir root(folder.path());
+    const auto sample = marubo::sample::writeSampleDataSets(folder.path(), {});
+    const QStringList workdir{QStringLiteral("--workdir"), folder.sub(QStringLiteral("start"))};
+    QCOMPARE(mergeCommand(workdir + QStringList{sample.aLevel}).exitCode, 0);
+    QFile earlier(root.filePath(QStringLiteral("earlier.csv")));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier report");
+    earlier.close();
+    QVERIFY(QFile::link(earlier.fileName(), root.filePath(QStringLiteral("link.csv"))));
+    const QString path = target.startsWith(u'/') ? target : root.filePath(target);
+    const QStringList before = filesBelow(folder.path());
+
+    QStringList arguments = workdir;
+    if (dryRun)
+        arguments << QStringLiteral("--dry-run");
+    const Result result =
+        mergeCommand(arguments + QStringList{QStringLiteral("--report"), path, sample.aLevel});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out.size(), 1);
+    QVERIFY2(
+        result.out.first().contains(QStringLiteral("「%1」は").arg(QDir::toNativeSeparators(path))),
+        qPrintable(result.out.first()));
+    QVERIFY(result.err.isEmpty()); // no department was started
+    QCOMPARE(filesBelow(folder.path()), before);
+    QCOMPARE(QFileInfo(path).isSymLink(), target == u"link.csv");
+    if (target == u"/dev/null")
+        QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestMergeCommand)
