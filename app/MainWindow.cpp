@@ -395,7 +395,11 @@ void TMain::BtnTrialClick() {
         answers.dialog = &dialog;
         trialDialog_ = &dialog;
         const auto forgetDialog = qScopeGuard([this] { trialDialog_ = nullptr; });
-        MergeRun run(trialDm, trial.Bumon, answers, MergeRun::Options{.recorded = false});
+        MergeRun::Options options{.recorded = false};
+        options.originalFolder = [&copies](const QString& path) {
+            return copies->inOriginalTerms(path);
+        };
+        MergeRun run(trialDm, trial.Bumon, answers, options);
         const auto report = qScopeGuard([&] {
             if (run.results().isEmpty())
                 return;

@@ -1,5 +1,6 @@
 #include "ALevelWriter.h"
 
+#include "DepartmentSources.h"
 #include "FieldGroups.h"
 #include "MergeStop.h"
 #include "ValueChecks.h"
@@ -171,7 +172,8 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
 
 } // namespace
 
-WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department) {
+WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department,
+                            const QString& folder, const QString& name) {
     // Deleting the old rows and writing the new ones is one transaction: a
     // failure anywhere leaves the department's previous contribution whole.
     store::Transaction transaction(aLevel);
@@ -195,6 +197,7 @@ WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint
     for (AccountCopy* copy : {&accounts, &accountsByNumber, &subAccounts})
         copyAccounts(*copy, department);
     copyVouchers(aLevel, work, department, result);
+    recordDepartmentSource(aLevel, department, folder, name);
     transaction.commit();
     return result;
 }

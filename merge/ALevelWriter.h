@@ -19,8 +19,11 @@ constexpr qint64 kVouchersPerDepartment = 9999;
 // balance fields cleared, and the work voucher lines tagged with a
 // sub-department come in renumbered department × 10000 + 1, 2, ..., tagged
 // FlgT = department, consecutive lines of one voucher line folded into one.
+// The same transaction records `folder` (absolute) as the folder that wrote the
+// department, under its name `name` (see DepartmentSources).
 // A department that would need more voucher numbers than its block has, or a
 // fold beyond what an amount holds, stops the merge with nothing written.
-WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department);
+WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department,
+                            const QString& folder, const QString& name);
 
 } // namespace marubo

@@ -11,10 +11,10 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -127,6 +127,7 @@ private Q_SLOTS:
     void pendingRowIsMergedToo();
     void refusedValueStopsTheRun();
     void reportAfterTheRun();
+    void unlistedRowsOfferedForRemoval();
     void trialChangesNoFile();
     void restoreFromTheWindow();
 };
@@ -313,6 +314,53 @@ void TestMainRun::reportAfterTheRun() {
              (QStringList{"スキップ（フォルダの指定がない）", "併合", "併合", "併合"}));
 }
 
+// A shortened list: the confirmation names the rows it left behind and offers
+// to remove them; no leaves everything, yes removes them in the same run.
+void TestMainRun::unlistedRowsOfferedForRemoval() {
+    WindowRun run;
+    run.merge();
+    run.window->state.Bumon.close();
+    test::TestFolder::sql(run.sample.aLevel, {"DELETE FROM BUMON WHERE code = 2",
+                                              "UPDATE BUMON SET code = code - 1 WHERE code > 2"});
+    run.window->state.Bumon.open();
+    const QStringList before = aLevel(run.sample.aLevel);
+    run.boxes.questions.clear();
+    run.boxes.messages.clear();
+    run.dialogs = 0;
+    run.boxes.answer = false;
+    run.merge();
+    QCOMPARE(run.boxes.questions.size(), 1);
+    const QString question = run.boxes.questions.first();
+    QVERIFY2(
+        question.startsWith(QStringLiteral("B階層のデータをA階層のデータフォルダに集計します")),
+        qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("・部門番号 4（前回の集計元")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("削除してから集計します")), qPrintable(question));
+    QCOMPARE(run.dialogs, 0);
+    QVERIFY(run.boxes.messages.isEmpty());
+    QCOMPARE(aLevel(run.sample.aLevel), before);
+
+    run.boxes.answer = true;
+    run.merge();
+    QCOMPARE(run.dialogs, 2);
+    QVERIFY(test::rowsOf(run.sample.aLevel, "denpyou1", {"FlgT"}, "FlgT", "FlgT = 4").isEmpty());
+    QVERIFY(test::rowsOf(run.sample.aLevel, "Mkamoku", {"B_ID"}, "B_ID", "B_ID = 4").isEmpty());
+    QCOMPARE(reportColumn(*run.window, 3).last(),
+             QStringLiteral("削除（部門の一覧にない部門番号の行）"));
+
+    // The report's CSV output never replaces a data file.
+    const QString books = store::tablesFilePath(run.sample.aLevel);
+    const QStringList merged = aLevel(run.sample.aLevel);
+    run.boxes.errors.clear();
+    controls::TLibXGrid& grid = *run.window->reportWindow()->grid;
+    grid.FCSVFileName = books;
+    QCOMPARE(grid.CopyCsvFile(), 0);
+    QCOMPARE(run.boxes.errors.size(), 1);
+    QVERIFY2(run.boxes.errors.first().contains(QDir::toNativeSeparators(books)),
+             qPrintable(run.boxes.errors.first()));
+    QCOMPARE(aLevel(run.sample.aLevel), merged);
+}
+
 // 試　　算 merges copies: the same dialogs and report, and not a byte of the
 // user's files changed.
 void TestMainRun::trialChangesNoFile() {
@@ -337,8 +385,9 @@ void TestMainRun::restoreFromTheWindow() {
     WindowRun run;
     run.merge();
     const QStringList afterFirst = aLevel(run.sample.aLevel);
-    test::TestFolder::sql(run.sample.bLevels[0],
-                          {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
+    test::TestFolder::sql(
+        run.sample.bLevels[0],
+        {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
     run.merge();
     QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
 

@@ -2,6 +2,7 @@
 
 #include "sample/SampleDataSets.h"
 #include "store/DataSetFile.h"
+#include "store/Sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -47,6 +48,32 @@ QStringList filesBelow(const QString& folder) {
     return files;
 }
 
+// Every row of the A level's department tables, in key order, as text.
+QStringList departmentRows(const QString& aLevel) {
+    marubo::store::SqliteDb db(marubo::store::tablesFilePath(aLevel), false, 1000);
+    QStringList rows;
+    for (const QString& sql :
+         {QStringLiteral("SELECT * FROM denpyou1 ORDER BY FlgT, SNo, Sub_No"),
+          QStringLiteral("SELECT * FROM Mkamoku ORDER BY B_ID, code"),
+          QStringLiteral("SELECT * FROM Mkamoku2 ORDER BY B_ID, SNo"),
+          QStringLiteral("SELECT * FROM Mhojokamoku ORDER BY B_ID, kamoku_CD, hojo_CD")}) {
+        marubo::store::SqliteStatement query(db, sql);
+        while (query.step()) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(query.handle()); ++c)
+                values << query.column(c).toString();
+            rows << values.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// The sample's list without its department 2, renumbered as the run asks.
+void shortenList(const QString& aLevel) {
+    TestFolder::sql(aLevel, {QStringLiteral("DELETE FROM BUMON WHERE code = 2"),
+                             QStringLiteral("UPDATE BUMON SET code = code - 1 WHERE code > 2")});
+}
+
 void setPassWord(const QString& folder, const QString& passWord) {
     TestFolder::sql(folder, {QStringLiteral("UPDATE Head SET PassWord = '%1'").arg(passWord)});
 }
@@ -63,6 +90,7 @@ private Q_SLOTS:
     void argumentsAndHelp();
     void dryRunChangesNoFile();
     void historyAndRestore();
+    void shortenedList();
     void reportNeverReplacesData_data();
     void reportNeverReplacesData();
 };
@@ -195,6 +223,47 @@ void TestMergeCommand::historyAndRestore() {
     QCOMPARE(
         mergeCommand(workdir + QStringList{QStringLiteral("--history"), sample.aLevel}).exitCode,
         2);
+}
+
+// Rows of a department the list no longer has: refused without
+// --remove-unlisted, with nothing written; removed with it, so that the A level
+// is what one run with the shorter list makes of a fresh one.
+void TestMergeCommand::shortenedList() {
+    TestFolder folder;
+    const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
+    const QStringList workdir{QStringLiteral("--workdir"), folder.sub(QStringLiteral("start"))};
+    QCOMPARE(mergeCommand(workdir + QStringList{sample.aLevel}).exitCode, 0);
+    shortenList(sample.aLevel);
+    const QStringList before = filesBelow(folder.path());
+
+    const Result refused = mergeCommand(workdir + QStringList{sample.aLevel});
+    QCOMPARE(refused.exitCode, 1);
+    const QString said = refused.out.join(u'\n');
+    QVERIFY2(said.contains(QStringLiteral("・部門番号 4（前回の集計元「%1」")
+                               .arg(QDir::toNativeSeparators(sample.bLevels.last()))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("伝票明細 61 行（借方 19,804,462、貸方 19,804,462）")),
+             qPrintable(said));
+    QVERIFY2(refused.out.last().contains(QStringLiteral("--remove-unlisted")), qPrintable(said));
+    QCOMPARE(filesBelow(folder.path()), before); // not a byte written, no record
+
+    const Result removed =
+        mergeCommand(workdir + QStringList{QStringLiteral("--remove-unlisted"), sample.aLevel});
+    QCOMPARE(removed.exitCode, 0);
+    QVERIFY2(removed.out.join(u'\n').contains(
+                 QStringLiteral("部門番号 4 の行を、A階層から削除しました")),
+             qPrintable(removed.out.join(u'\n')));
+
+    TestFolder other;
+    const auto fresh = marubo::sample::writeSampleDataSets(other.sub(QStringLiteral("data")), {});
+    shortenList(fresh.aLevel);
+    QCOMPARE(mergeCommand(
+                 {QStringLiteral("--workdir"), other.sub(QStringLiteral("start")), fresh.aLevel})
+                 .exitCode,
+             0);
+    const QStringList rows = departmentRows(sample.aLevel);
+    QVERIFY(rows.size() > 100);
+    QCOMPARE(rows, departmentRows(fresh.aLevel));
 }
 
 void TestMergeCommand::reportNeverReplacesData_data() {
