@@ -15,8 +15,8 @@ QString DialogFileChooser::saveFile(QWidget* parent, const QString& title,
     return QFileDialog::getSaveFileName(parent, title, suggested, kCsvFilter);
 }
 
-QString DialogFileChooser::openFile(QWidget* parent, const QString& title) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), kCsvFilter);
+QString DialogFileChooser::openFile(QWidget* parent, const QString& title, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, title, folder, kCsvFilter);
 }
 
 QString DialogFileChooser::saveSheetFile(QWidget* parent, const QString& title,

@@ -12,7 +12,8 @@ public:
     virtual ~FileChooser() = default;
     // The chosen file, empty when the user cancels.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& suggested) = 0;
-    virtual QString openFile(QWidget* parent, const QString& title) = 0;
+    // A file to read, looked for first in `folder`.
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& folder) = 0;
     // A spreadsheet file (.xlsx) to write, `suggested` proposed with its folder.
     virtual QString saveSheetFile(QWidget* parent, const QString& title,
                                   const QString& suggested) = 0;
@@ -22,7 +23,7 @@ public:
 class DialogFileChooser final : public FileChooser {
 public:
     QString saveFile(QWidget* parent, const QString& title, const QString& suggested) override;
-    QString openFile(QWidget* parent, const QString& title) override;
+    QString openFile(QWidget* parent, const QString& title, const QString& folder) override;
     QString saveSheetFile(QWidget* parent, const QString& title, const QString& suggested) override;
 };
 
