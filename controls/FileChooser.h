@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace marubo {
@@ -18,6 +19,10 @@ public:
     virtual QString saveSheetFile(QWidget* parent, const QString& title,
                                   const QString& suggested) = 0;
 };
+
+// Gives a toolkit file dialog room for its columns: a larger size, and the
+// size, type and date columns (a date in Japanese) wide enough for their texts.
+void makeReadable(QFileDialog& dialog);
 
 // The toolkit's file dialogs, for CSV files and spreadsheet files.
 class DialogFileChooser final : public FileChooser {
