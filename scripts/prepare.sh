@@ -40,12 +40,12 @@ marubo_install_packages() {
 # Reads the build's output and keeps one line up to date with its percentage
 # while something is compiled or linked; says nothing when nothing is.
 marubo_build_progress() {
-    awk -v tty="$1" '
-        /^\[ *[0-9]+%\] (Building|Linking|Automatic MOC|Generating|Drawing)/ {
+    awk -v tty="$1" -v title="$2" '
+        /^\[ *[0-9]+%\] (Building|Linking|Drawing)/ {
             percent = substr($0, 2, index($0, "%") - 2) + 0
-            if (!shown) printf "ビルドしています（初回は数分かかります）..."
+            if (!shown) printf "%s", title
             shown = 1
-            if (tty) { printf "\rビルドしています（初回は数分かかります）... %3d%%", percent }
+            if (tty) { printf "\r%s %3d%%", title, percent }
             else if (percent >= last + 10) { printf " %d%%", percent; last = percent }
             fflush()
         }
@@ -55,9 +55,10 @@ marubo_build_progress() {
 
 marubo_build() {
     local build_dir="$1"
-    local log
+    local log title="ビルドしています..."
     log=$(mktemp)
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        title="初めてのビルドです（数分かかります）..."
         echo "ビルドの準備をしています..."
         if ! cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log" 2>&1; then
             cat "$log"
@@ -70,7 +71,8 @@ marubo_build() {
     # The build's own output goes to the log, shown only when it fails;
     # meanwhile one line says how far it has got.
     if ! {
-        cmake --build "$build_dir" -j"$(nproc)" 2>&1 | tee "$log" | marubo_build_progress "$tty"
+        cmake --build "$build_dir" -j"$(nproc)" 2>&1 | tee "$log" |
+            marubo_build_progress "$tty" "$title"
         [ "${PIPESTATUS[0]}" -eq 0 ]
     }; then
         echo
