@@ -50,7 +50,7 @@ void FrozenColumnsView::setModel(QAbstractItemModel* model) {
         for (int column = 0; column < model->columnCount(); ++column)
             frozen_->setColumnHidden(column, column >= frozenColumns_);
     frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    frozen_->verticalHeader()->setVisible(verticalHeader()->isVisible());
+    frozen_->verticalHeader()->setHidden(verticalHeader()->isHidden());
     placeFrozenView();
     frozen_->show();
 }
@@ -66,9 +66,11 @@ int FrozenColumnsView::frozenWidth() const {
 void FrozenColumnsView::placeFrozenView() {
     for (int column = 0; column < frozenColumns_; ++column)
         frozen_->setColumnWidth(column, columnWidth(column));
+    frozen_->verticalHeader()->setHidden(verticalHeader()->isHidden());
     frozen_->verticalHeader()->setFixedWidth(verticalHeader()->width());
     frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-    frozen_->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width() + frozenWidth(),
+    const int header = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    frozen_->setGeometry(frameWidth(), frameWidth(), header + frozenWidth(),
                          viewport()->height() + horizontalHeader()->height());
 }
 
