@@ -1,7 +1,8 @@
-// folder-dialog-shot OUT.png
-// Opens the folder dialog of the main window's 参照 buttons and saves a
-// picture of it once it has painted, then closes it: the toolkit's dialog,
-// in Japanese through Qt's own translations.
+// folder-dialog-shot OUT.png [FOLDER]
+// Opens the folder dialog of the main window's 参照 buttons at FOLDER (the
+// home folder by default) and saves a picture of it once it has painted,
+// then closes it: the toolkit's dialog, in Japanese through Qt's own
+// translations.
 
 #include "app/FolderBrowser.h"
 #include "controls/UiFont.h"
@@ -9,11 +10,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    marubo::useJapaneseDatesAndTypeNames(); // as the program does
     QApplication app(argc, argv);
     if (!marubo::installQtTranslations(app)) {
         QTextStream(stderr) << "Qt's Japanese translations are not installed\n";
@@ -21,8 +24,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication::setFont(marubo::uiFont(12));
     const QStringList args = QApplication::arguments();
-    if (args.size() != 2) {
-        QTextStream(stderr) << "usage: folder-dialog-shot OUT.png\n";
+    if (args.size() != 2 && args.size() != 3) {
+        QTextStream(stderr) << "usage: folder-dialog-shot OUT.png [FOLDER]\n";
         return 2;
     }
     const QString out = QFileInfo(args[1]).absoluteFilePath();
@@ -36,7 +39,7 @@ int main(int argc, char* argv[]) {
         }
     });
     marubo::DialogFolderBrowser browser;
-    browser.chooseFolder(nullptr);
+    browser.chooseFolder(nullptr, args.size() == 3 ? args[2] : QDir::homePath());
     if (!saved) {
         QTextStream(stderr) << "cannot write " << out << '\n';
         return 1;
