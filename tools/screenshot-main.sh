@@ -3,7 +3,7 @@
 # the window itself, the selection dialog of a merge run, the window while
 # the run is in progress, the report the run shows at its end (its summary),
 # the folder dialog of its 参照 buttons, and the save dialog of Excel出力 on
-# a machine set to the C locale (its dates still Japanese).
+# a machine set to the C locale (its dates still Japanese), with dialog-shot.
 #   tools/screenshot-main.sh [OUT.png]     (default: docs/main-window.png; the
 #   others go beside it as selection-dialog.png, merge-running.png,
 #   run-report.png, folder-dialog.png and file-dialog.png)
@@ -36,10 +36,10 @@ echo "$running"
 echo "$report"
 folders="$(dirname "$out")/folder-dialog.png"
 mkdir -p "$work/home"
-browse="$(realpath "$build/tools/folder-dialog-shot")"
+dialogs="$(realpath "$build/tools/dialog-shot")"
 # As 参照 opens it: at the A level, with the folders beside it.
-(cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" "$browse" "$folders" \
-    "$work/sample/A")
+(cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" "$dialogs" folder \
+    "$folders" "$work/sample/A")
 echo "$folders"
 files="$(dirname "$out")/file-dialog.png"
 documents="$work/home/ドキュメント"
@@ -48,7 +48,6 @@ touch -d "2025-03-31 17:42" "$documents/集計報告_20250331.xlsx"
 touch -d "2025-04-30 18:05" "$documents/集計報告_20250430.xlsx"
 touch -d "2025-04-01 09:12" "$documents/部門一覧_20250401.xlsx"
 touch -d "2025-02-28 16:30" "$documents/過去の報告"
-dialog_shot="$(realpath "$build/tools/file-dialog-shot")"
 (cd "$work" && HOME="$work/home" LC_ALL=C LANG=C xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$dialog_shot" "$files" "$documents")
+    "$dialogs" sheet "$files" "$documents")
 echo "$files"
