@@ -164,15 +164,11 @@ private:
 void checkRecords(const QString& path) {
     CsvReader reader(path);
     CsvRecord record;
-    qint64 titleLines = -1;
     try {
-        while (reader.next(record))
-            if (titleLines < 0)
-                titleLines = record.lastLine;
+        while (reader.next(record)) {
+        }
     } catch (const CsvRecordError& error) {
-        if (titleLines < 0)
-            throw; // the title line's, said by the file's line
-        throw ExchangeError(CsvRecordError::describe(error.problem(), error.line() - titleLines) +
+        throw ExchangeError(CsvRecordError::describe(error.problem(), error.line()) +
                             QStringLiteral("ファイルは読み込みませんでした。"));
     }
 }
@@ -199,6 +195,17 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
         reports.refusedLine(line,
                             QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line));
     };
+    // The data set takes no more records: the rest of the file is not read.
+    auto stopped = [&](qint64 line, const QString& reason) {
+        data.cancel();
+        const QString first =
+            reason.isEmpty() ? QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line)
+                             : reason;
+        reports.refusedLine(line, first + QStringLiteral("\nＣＳＶの %1行目から後の %2 行は"
+                                                         "読み込みませんでした。")
+                                              .arg(line)
+                                              .arg(reader.lineCount() - line + 1));
+    };
     try {
         for (;;) {
             try {
@@ -206,7 +213,7 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
                     break;
             } catch (const CsvRecordError& error) {
                 // The file changed since it was checked: what was read stays.
-                const qint64 line = error.line() - titleLines;
+                const qint64 line = error.line();
                 reports.refusedLine(line,
                                     CsvRecordError::describe(error.problem(), line) +
                                         QStringLiteral("この行から後は読み込みませんでした。"));
@@ -217,14 +224,17 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
                 count.cancelled = true;
                 break;
             }
-            const qint64 line = record.firstLine - titleLines;
+            const qint64 line = record.firstLine; // as an editor numbers it, the title line 1
             try {
                 data.append();
             } catch (const store::EngineError&) {
-                refused(line);
+                stopped(line, QString());
                 break; // a refused insert would refuse every later line the same way
+            } catch (const ReasonedAbort& refusal) {
+                stopped(line, refusal.reason());
+                break;
             } catch (const Abort&) {
-                refused(line);
+                stopped(line, QString());
                 break;
             }
             if (const std::optional<QString> problem =

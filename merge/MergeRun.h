@@ -38,6 +38,7 @@ class MergeRun {
 public:
     struct Options {
         bool recorded = true; // save what the run may change, and keep its record
+        bool trial = false;   // a dry run on copies: its questions and messages say so
         // The user's folder for a folder the list names: a dry run's list
         // names copies, and what the A level records of its departments' folders
         // speaks of the originals.
@@ -73,7 +74,8 @@ public:
     // The start-up directory of a work folder: where its records are kept.
     static QString startFolderOf(const QString& workFolder);
 
-    static QString confirmationText();
+    // The question asked before the run; a dry run's says that it is one.
+    static QString confirmationText(bool trial = false);
 
 private:
     QString problemBeforeRun();
@@ -82,7 +84,7 @@ private:
     void noteRowsFromOtherFolder(DepartmentResult& result) const;
     QStringList bLevelFolders();
     void finishRecord(const QString& outcome);
-    void oneDepartment(qsizetype index, DepartmentResult& result);
+    void oneDepartment(qsizetype index, qsizetype count, DepartmentResult& result);
     void checkCountedOnce(const DepartmentResult& department);
     void buildWorkData(DepartmentInput& department, DepartmentResult& result);
     QString completionText() const;

@@ -58,11 +58,11 @@ QString otherFolderNote(const DepartmentResult& result) {
         .arg(QDir::toNativeSeparators(result.rowsFromOtherFolder));
 }
 
+} // namespace
+
 QString removedOutcomeText() {
     return QStringLiteral("削除（部門の一覧にない部門番号の行）");
 }
-
-} // namespace
 
 QString reportTableName() {
     return QStringLiteral("集計報告");

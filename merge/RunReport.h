@@ -42,5 +42,7 @@ void writeReportCsv(const RunReport& report, const QString& file);
 
 // What the report says a department's outcome was.
 QString outcomeText(const DepartmentResult& result);
+// What it says of a department number not in the list whose rows were removed.
+QString removedOutcomeText();
 
 } // namespace marubo

@@ -48,14 +48,15 @@ public:
                                        "（何も変更していません）。"));
         return removeUnlisted_;
     }
-    bool selectSubDepartments() override {
+    bool selectSubDepartments(const DepartmentInTurn&) override {
         // As the dialog's run button: clear, then recompute from the stored marks.
         selection_.activate();
         selection_.close();
         return true;
     }
-    void progress(qsizetype position, qsizetype maximum) override {
-        err_ << QStringLiteral("部門 %1/%2").arg(position + 1).arg(maximum + 1) << Qt::endl;
+    void progress(qsizetype done, qsizetype count) override {
+        if (done < count) // the department that begins now
+            err_ << QStringLiteral("部門 %1/%2").arg(done + 1).arg(count) << Qt::endl;
     }
     void processEvents() override {}
 
@@ -212,7 +213,7 @@ int merge(const QString& aLevel, bool dryRun, bool removeUnlisted, const QString
         return 1;
     }
     state.prepareWorkFolder();
-    MergeRun::Options options{.recorded = !dryRun};
+    MergeRun::Options options{.recorded = !dryRun, .trial = dryRun};
     if (copies)
         options.originalFolder = [&copies](const QString& path) {
             return copies->inOriginalTerms(path);

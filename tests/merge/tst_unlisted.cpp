@@ -1,6 +1,7 @@
 #include "RunHarness.h"
 
 #include "merge/DepartmentSources.h"
+#include "merge/ReportSummary.h"
 #include "merge/RunHistory.h"
 #include "merge/UnlistedDepartments.h"
 
@@ -170,6 +171,15 @@ void TestUnlisted::shortenedList() {
     QCOMPARE(reportValue(report, 2, "削除 借方金額").toDouble(), expected.debit);
     QVERIFY(reportValue(report, 1, "削除 明細行数").isNull());
     QCOMPARE(readReportTable(t.h.run->record()->folder).rows.size(), 3);
+    // The summary's verdict names it apart from the departments of the list.
+    const ReportSummary summary = ReportSummary::of(report);
+    QVERIFY2(
+        summary.verdict.contains(
+            QStringLiteral("A階層から行を削除した部門番号: 3（明細 %1 行").arg(expected.lines)),
+        qPrintable(summary.verdict));
+    QVERIFY2(!summary.verdict.contains(QStringLiteral("併合していない部門")),
+             qPrintable(summary.verdict));
+    QVERIFY(summary.agrees);
 
     // The run's record brings them back.
     const int number = t.h.run->record()->number;
