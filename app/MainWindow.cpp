@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
@@ -43,6 +44,7 @@ const QString kClose = QStringLiteral("閉じる(&C)");
 const QString kVersionUp = QStringLiteral("バージョンアップ");
 const QString kTrial = QStringLiteral("試　　算");
 const QString kUndo = QStringLiteral("元に戻す…");
+const QString kSummary = QStringLiteral("集計結果…");
 const QString kTrialNote = QStringLiteral("【試算】A階層とB階層の写しで集計します。"
                                           "元のデータは変更しません。\n");
 constexpr int kBusyTimeoutMs = 3000;
@@ -185,6 +187,8 @@ void TMain::buildControls() {
     connect(BtnTrial, &QPushButton::clicked, this, &TMain::BtnTrialClick);
     BtnUndo = button(this, kUndo, {888, 432, 150, 41});
     connect(BtnUndo, &QPushButton::clicked, this, &TMain::BtnUndoClick);
+    BtnSummary = button(this, kSummary, {888, 488, 150, 41});
+    connect(BtnSummary, &QPushButton::clicked, this, &TMain::BtnSummaryClick);
     BtnUP = button(this, kVersionUp, {885, 596, 153, 34});
     connect(BtnUP, &QPushButton::clicked, this, &TMain::BtnUPClick);
 
@@ -460,15 +464,41 @@ bool TMain::restoreRun(int number) {
 
 void TMain::showReport(const RunReport& report, const QString& title) {
     reportWindow_ = std::make_unique<ReportWindow>(report, title, boxes_, this);
+    if (!trialDialog_) // a dry run's A level is a copy that is gone afterwards
+        reportWindow_->offerSummary([this] { BtnSummaryClick(); });
     reportWindow_->show();
+}
+
+void TMain::BtnSummaryClick() {
+    if (running_ || !pathBoxSettled())
+        return;
+    if (!state.BumonReady) {
+        boxes_->showMessage(this, QStringLiteral("集計結果を見るA階層のデータフォルダを、"
+                                                 "先に指定してください。"));
+        return;
+    }
+    const QString folder = QFileInfo(state.dm.Database1.directory()).absoluteFilePath();
+    if (summaryWindow_ && summaryWindow_->aLevel() == folder)
+        summaryWindow_->refresh();
+    else
+        summaryWindow_ = std::make_unique<SummaryWindow>(folder, boxes_, this);
+    summaryWindow_->show();
+    summaryWindow_->raise();
+    summaryWindow_->activateWindow();
 }
 
 void TMain::setRunning(bool running) {
     // The run walks the department list and re-points the handles: nothing
     // else may start meanwhile. Disabled controls still repaint.
     running_ = running;
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Edit1, Button2, Button3, LibXGrid1, Button1, BitBtn1, BtnTrial, BtnUndo, BtnUP})
+    // The run changes the books the summary shows: it is read again after.
+    if (summaryWindow_ && running)
+        summaryWindow_->stop();
+    if (summaryWindow_ && !running && summaryWindow_->isVisible())
+        summaryWindow_->refresh();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Edit1, Button2, Button3, LibXGrid1, Button1, BitBtn1,
+                                         BtnTrial, BtnUndo, BtnSummary, BtnUP})
         control->setEnabled(!running);
 }
 

@@ -5,6 +5,8 @@
 #include "controls/UiFont.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace marubo {
@@ -43,6 +45,16 @@ ReportWindow::ReportWindow(const RunReport& report, const QString& title, Messag
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
+}
+
+void ReportWindow::offerSummary(std::function<void()> open) {
+    summaryButton = new QPushButton(QStringLiteral("集計結果を見る…"), this);
+    connect(summaryButton, &QPushButton::clicked, this, std::move(open));
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 4, 6, 6);
+    row->addStretch(1);
+    row->addWidget(summaryButton);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
 
 ReportWindow::~ReportWindow() {

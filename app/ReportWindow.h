@@ -6,7 +6,10 @@
 
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <memory>
+
+class QPushButton;
 
 namespace marubo {
 
@@ -29,6 +32,9 @@ public:
     ~ReportWindow() override;
 
     controls::TLibXGrid* grid;
+    // Adds the button that opens 集計結果, the merged books, with `open`.
+    void offerSummary(std::function<void()> open);
+    QPushButton* summaryButton = nullptr;
 
 private:
     QTemporaryDir folder_;
