@@ -1,6 +1,7 @@
 // marubo-csv export FOLDER TABLE FILE
 // marubo-csv import FOLDER TABLE FILE
 // marubo-csv xlsx FOLDER TABLE [FILE]
+// marubo-csv summary A_FOLDER FILE [--measure 借方|貸方|差引|期首繰越|予算|前年実績]
 // The grids' exchange without a window: the table's fields are the columns,
 // titled with their names, in table order. Reports and progress go to
 // standard error, the result (a count, or the spreadsheet file's path) to
@@ -11,6 +12,7 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/SheetExport.h"
 #include "exchange/SheetText.h"
+#include "merge/SummaryOutput.h"
 #include "store/EngineError.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -30,6 +32,7 @@ const QString kUsage = QStringLiteral(
     "使い方: marubo-csv export FOLDER TABLE FILE\n"
     "        marubo-csv import FOLDER TABLE FILE\n"
     "        marubo-csv xlsx FOLDER TABLE [FILE]\n"
+    "        marubo-csv summary A_FOLDER FILE [--measure 借方|貸方|差引|期首繰越|予算|前年実績]\n"
     "\n"
     "データフォルダ FOLDER のテーブル TABLE を、すべての項目を列（列名は項目名）とする表として、\n"
     "CSV ファイル FILE に書き出す（export）か、FILE の行をレコードとして追加します（import）。\n"
@@ -42,6 +45,13 @@ const QString kUsage = QStringLiteral(
     "xlsx は表を Excel 形式の .xlsx ファイル FILE（省略時は現在のフォルダの\n"
     "「TABLE_年月日.xlsx」）に書き出し、そのパスを出します。\n"
     "件数を標準出力に、エラーと進み具合を標準エラーに出します。\n"
+    "\n"
+    "summary は A階層 A_FOLDER の集計結果（科目×部門の合計、集計項目は "
+    "--measure、省略時は借方）を\n"
+    "CSV ファイル FILE に書き出します（UTF-8・BOM "
+    "付き、カンマ区切り、金額は桁区切りなしの正確な値）。\n"
+    "1 行目は「科目コード,科目名,番号:部門名,…,合計」（A階層自身の明細の列は 0:A階層）、\n"
+    "科目コード順に 1 科目 1 行、最後が合計の行です。A階層は読み取り専用で開きます。\n"
     "\n"
     "終了コード: 0 成功、1 エラーが報告された、2 引数の誤り\n");
 
@@ -64,6 +74,41 @@ private:
     int printed_ = 0;
 };
 
+// marubo-csv summary A_FOLDER FILE [--measure NAME]; exit status as main's.
+int summaryCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    QStringList positional;
+    std::optional<SummaryMeasure> measure = SummaryMeasure::Debit;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--measure" && i + 1 < args.size())
+            measure = measureNamed(args[++i]);
+        else if (args[i].startsWith(u"--measure="))
+            measure = measureNamed(args[i].mid(10));
+        else
+            positional << args[i];
+    }
+    if (positional.size() != 2 || !measure) {
+        if (!measure)
+            err << QStringLiteral("集計項目は 借方、貸方、差引、期首繰越、予算、前年実績 の"
+                                  "どれかを指定してください。")
+                << Qt::endl;
+        err << kUsage;
+        return 2;
+    }
+    auto print = [&err](const QString& line) { err << line << Qt::endl; };
+    exchange::PrintedProgress progress(QStringLiteral("集計中"), print);
+    progress.begin(0);
+    try {
+        const qint64 lines =
+            writeSummaryCsv(positional[0], *measure, QFileInfo(positional[1]).absoluteFilePath(),
+                            [&progress](qint64 done, qint64) { return progress.advance(done); });
+        out << lines << Qt::endl;
+        return 0;
+    } catch (const UserError& error) {
+        err << error.message() << Qt::endl;
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,6 +123,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const QString operation = args.value(0);
+    if (operation == u"summary")
+        return summaryCommand(args, out, err);
     const bool sheet = operation == u"xlsx" && (args.size() == 3 || args.size() == 4);
     if (!sheet && (args.size() != 4 || (operation != u"export" && operation != u"import"))) {
         err << kUsage;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Takes pictures of the main window started on a fresh sample, under Xvfb:
 # the window itself, the selection dialog of a merge run, the window while
-# the run is in progress, the report the run shows at its end, and the folder
-# dialog of its 参照 buttons.
+# the run is in progress, the report the run shows at its end, the folder
+# dialog of its 参照 buttons, and 集計結果 on the merged sample with the lines
+# behind one of its figures.
 #   tools/screenshot-main.sh [OUT.png]     (default: docs/main-window.png; the
-#   others go beside it as selection-dialog.png, merge-running.png and
-#   folder-dialog.png)
+#   others go beside it as selection-dialog.png, merge-running.png,
+#   folder-dialog.png, summary-window.png and summary-lines.png)
 # MARUBO_BUILD_DIR names the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,3 +39,9 @@ mkdir -p "$work/home/データ/部門A" "$work/home/データ/部門B"
 browse="$(realpath "$build/tools/folder-dialog-shot")"
 (cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" "$browse" "$folders")
 echo "$folders"
+summary="$(dirname "$out")/summary-window.png"
+lines="$(dirname "$out")/summary-lines.png"
+sums="$(realpath "$build/tools/summary-window-shot")"
+(cd "$work" && xvfb-run -a -s "-screen 0 1280x800x24" "$sums" sample/A "$summary" "$lines")
+echo "$summary"
+echo "$lines"

@@ -1,3 +1,4 @@
+#include "support/SummaryFixture.h"
 #include "support/TestFolder.h"
 
 #include "sample/SampleDataSets.h"
@@ -50,6 +51,8 @@ class TestCsvCommand : public QObject {
 private Q_SLOTS:
     void exportThenImport();
     void spreadsheet();
+    void summary_data();
+    void summary();
     void failures_data();
     void failures();
 };
@@ -89,6 +92,61 @@ void TestCsvCommand::spreadsheet() {
     QCOMPARE(csvCommand({"xlsx", sample.bLevels[0], "nosuch"}).exitCode, 1);
 }
 
+void TestCsvCommand::summary_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("csv");
+    const QString header = QStringLiteral("科目コード,科目名,0:A階層,1:さくら園,2:ひまわり苑,合計");
+    QTest::newRow("借方 by default")
+        << QStringList{} << "7"
+        << QStringList{header,
+                       "1110,現金,50000,300000,-1200,348800",
+                       "4110,介護保険事業収益,0,0,0,0",
+                       "5110,職員給料,0.0001,102500.5,80000,182500.5001",
+                       "6001,その他費用1,0,0,0,0",
+                       "9990,,0,0,700,700",
+                       "合計,,50000.0001,402500.5,79500,532000.5001"};
+    QTest::newRow("予算") << QStringList{"--measure", "予算"} << "6"
+                          << QStringList{header,
+                                         "1110,現金,0,0,0,0",
+                                         "4110,介護保険事業収益,100000,900000,500000,1500000",
+                                         "5110,職員給料,5000,400000,-25000,380000",
+                                         "6001,その他費用1,0,0,3000,3000",
+                                         "合計,,105000,1300000,478000,1883000"};
+    QTest::newRow("貸方, the option first")
+        << QStringList{"--measure=貸方"} << "7"
+        << QStringList{header,
+                       "1110,現金,0,102500.5,80700,183200.5",
+                       "4110,介護保険事業収益,50000,300000,-1190,348810",
+                       "5110,職員給料,0,0,0,0",
+                       "6001,その他費用1,0,0,0,0",
+                       "9990,,0.0001,0,0,0.0001",
+                       "合計,,50000.0001,402500.5,79510,532010.5001"};
+}
+
+// marubo-csv summary: the consolidated view of an A level as a CSV file.
+void TestCsvCommand::summary() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, lines);
+    QFETCH(QStringList, csv);
+    TestFolder folder;
+    const QString a = marubo::test::makeSummaryALevel(folder);
+    const QString file = folder.path() + QStringLiteral("/集計.csv");
+    QStringList arguments{"summary"};
+    if (options.value(0).startsWith(u"--measure="))
+        arguments << options << a << file;
+    else
+        arguments << a << file << options;
+    const Result result = csvCommand(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, lines);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)), csv.join(QStringLiteral("\r\n")) + "\r\n");
+}
+
 void TestCsvCommand::failures_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -113,6 +171,13 @@ void TestCsvCommand::failures_data() {
                             << "ＣＳＶファイルが読み込みできません。";
     QTest::newRow("a folder") << QStringList{"import", "B01", "Bumon", "B02"} << 1
                               << "ＣＳＶファイルが読み込みできません。";
+    QTest::newRow("summary of an unknown measure")
+        << QStringList{"summary", "A", "s.csv", "--measure", "残高"} << 2 << "集計項目は";
+    QTest::newRow("summary without its file") << QStringList{"summary", "A"} << 2 << "使い方";
+    QTest::newRow("summary of no A level")
+        << QStringList{"summary", "nosuch", "s.csv"} << 1 << "A階層のフォルダ「";
+    QTest::newRow("summary onto a device")
+        << QStringList{"summary", "A", "/dev/null"} << 1 << "ＣＳＶファイルが作成できません。";
     QTest::newRow("export onto a device") << QStringList{"export", "B01", "Bumon", "/dev/null"} << 1
                                           << "ＣＳＶファイルが作成できません。";
 }

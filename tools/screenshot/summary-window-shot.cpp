@@ -1,0 +1,67 @@
+// summary-window-shot A_FOLDER SUMMARY.png [LINES.png]
+// Opens 「集計結果」 on a merged A level, waits for its figures and saves a
+// picture of it; with LINES.png also one of the voucher lines behind the
+// debit of the first expense account in the first department's column.
+
+#include "app/SummaryWindow.h"
+#include "controls/FrozenColumnsView.h"
+#include "controls/MessageBoxes.h"
+#include "controls/UiFont.h"
+#include "util/QtTranslations.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTextStream>
+
+namespace {
+
+void waitFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget& widget, const QString& file) {
+    widget.raise();
+    waitFor(400); // let it paint
+    return widget.grab().save(file);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    marubo::installQtTranslations(app);
+    QApplication::setFont(marubo::uiFont(12));
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 3 && args.size() != 4) {
+        QTextStream(stderr) << "usage: summary-window-shot A_FOLDER SUMMARY.png [LINES.png]\n";
+        return 2;
+    }
+    marubo::PrintedMessageBoxes boxes;
+    marubo::SummaryWindow window(args[1], &boxes);
+    QSignalSpy computed(&window, &marubo::SummaryWindow::computed);
+    window.resize(1060, 560);
+    window.move(40, 40);
+    window.show();
+    if (window.busy() && !computed.wait(60000))
+        return 1;
+    if (window.model().rowCount() == 0 || !save(window, QFileInfo(args[2]).absoluteFilePath()))
+        return 1;
+    if (args.size() == 3)
+        return 0;
+    const QAbstractItemModel& table = *window.table->model();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (!table.index(row, 0).data().toString().startsWith(u'5'))
+            continue;
+        if (!window.openFigure(table.index(row, 2)))
+            return 1;
+        window.linesWindow()->resize(1060, 360);
+        window.linesWindow()->move(40, 40);
+        return save(*window.linesWindow(), QFileInfo(args[3]).absoluteFilePath()) ? 0 : 1;
+    }
+    return 1;
+}
