@@ -4,6 +4,7 @@
 #include "StoredValues.h"
 #include "util/UserError.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ namespace {
 constexpr qint64 kProgressEvery = 1 << 16;
 
 // The accounts one side of a pass meets, by the bytes of their code. Slot 0
-// is for rows without a code (NULL or empty).
+// is for rows without a code (NULL or empty). Codes of up to 7 bytes (all
+// the package's) are found by a number made of their bytes, without hashing
+// text; longer ones by their text.
 class AccountSlots {
 public:
     AccountSlots() { codes_.emplace_back(); }
@@ -35,35 +38,48 @@ public:
     int slotOf(const unsigned char* text, int bytes) {
         if (!text || bytes == 0)
             return 0;
-        const std::string_view code(reinterpret_cast<const char*>(text), size_t(bytes));
-        if (lastSlot_ > 0 && code == codes_[size_t(lastSlot_)])
-            return lastSlot_;
-        auto found = slots_.find(code);
-        if (found == slots_.end()) {
-            found = slots_.emplace(std::string(code), int(codes_.size())).first;
-            codes_.emplace_back(code);
-        }
-        lastSlot_ = found->second;
-        return lastSlot_;
+        const char* chars = reinterpret_cast<const char*>(text);
+        const int known = find(chars, size_t(bytes));
+        if (known >= 0)
+            return known;
+        const int slot = int(codes_.size());
+        codes_.emplace_back(chars, size_t(bytes));
+        if (bytes < 8)
+            short_.emplace(shortKey(chars, size_t(bytes)), slot);
+        else
+            long_.emplace(codes_.back(), slot);
+        return slot;
     }
     int count() const { return int(codes_.size()); }
     const std::string& code(int slot) const { return codes_[size_t(slot)]; }
     // The slot of a code, or -1 when the side never met it.
     int find(const std::string& code) const {
-        const auto found = slots_.find(std::string_view(code));
-        return found == slots_.end() ? -1 : found->second;
+        return code.empty() ? -1 : find(code.data(), code.size());
     }
 
 private:
+    static quint64 shortKey(const char* text, size_t bytes) {
+        quint64 key = quint64(bytes) << 56;
+        memcpy(&key, text, bytes);
+        return key;
+    }
+    int find(const char* text, size_t bytes) const {
+        if (bytes < 8) {
+            const auto found = short_.find(shortKey(text, bytes));
+            return found == short_.end() ? -1 : found->second;
+        }
+        const auto found = long_.find(std::string_view(text, bytes));
+        return found == long_.end() ? -1 : found->second;
+    }
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const {
             return std::hash<std::string_view>{}(text);
         }
     };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> slots_;
+    std::unordered_map<quint64, int> short_;
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> long_;
     std::vector<std::string> codes_;
-    int lastSlot_ = -1;
 };
 
 // The department numbers a pass meets, in the order met.
