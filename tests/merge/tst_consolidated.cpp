@@ -8,6 +8,7 @@
 #include "store/Sqlite.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -248,6 +249,8 @@ void TestConsolidated::notAnALevel_data() {
                                   << "A階層のデータがありません";
     QTest::newRow("other tables") << "other"
                                   << "denpyou1 テーブルがありません";
+    QTest::newRow("write left unfinished") << "unfinished"
+                                           << "途中で終わった書き込みの記録";
 }
 
 void TestConsolidated::notAnALevel() {
@@ -260,6 +263,20 @@ void TestConsolidated::notAnALevel() {
     if (kind == u"other") {
         path = folder.sub("other");
         TestFolder::sql(path, {"CREATE TABLE x (a)"});
+    }
+    if (kind == u"unfinished") {
+        // A copy of an A level and its journal taken in the middle of a write:
+        // the journal must be played back, which a reader may not do.
+        const QString a = makeSummaryALevel(folder);
+        path = folder.sub("unfinished");
+        store::SqliteDb writer(store::tablesFilePath(a), false, 1000);
+        writer.exec("PRAGMA cache_size=1");
+        writer.exec("BEGIN");
+        writer.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                    "5000) INSERT INTO denpyou1 (SNo, Sub_No, FlgT) SELECT 90000 + i, 1, 0 FROM n");
+        for (const QString& file : {store::tablesFileName(), store::tablesFileName() + "-journal"})
+            QVERIFY(QFile::copy(QDir(a).filePath(file), QDir(path).filePath(file)));
+        writer.exec("ROLLBACK");
     }
     const QString error = errorOf([&] { ALevelBooks books(path); });
     QVERIFY2(error.contains(message), qPrintable(error));
