@@ -128,6 +128,7 @@ SummaryWindow::SummaryWindow(const QString& aLevel, MessageBoxes* boxes, QWidget
     table->setModel(sorted_);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     table->setSortingEnabled(true);
     table->setContextMenuPolicy(Qt::DefaultContextMenu);

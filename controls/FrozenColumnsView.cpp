@@ -78,9 +78,11 @@ void FrozenColumnsView::showFrozenColumnsOnly() {
         if (column < frozenColumns_)
             frozen_->setColumnWidth(column, columnWidth(column));
     }
+    frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     const int rows = shown ? shown->rowCount() : 0;
     for (int row = 0; row < rows; ++row)
-        frozen_->setRowHeight(row, rowHeight(row));
+        if (rowHeight(row) != verticalHeader()->defaultSectionSize())
+            frozen_->setRowHeight(row, rowHeight(row));
     placeFrozen();
 }
 

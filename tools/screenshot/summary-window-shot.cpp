@@ -1,7 +1,8 @@
 // summary-window-shot A_FOLDER SUMMARY.png [LINES.png]
 // Opens 「集計結果」 on a merged A level, waits for its figures and saves a
-// picture of it; with LINES.png also one of the voucher lines behind the
-// debit of the first expense account in the first department's column.
+// picture of it (差引, where negative amounts show); with LINES.png also one
+// of the voucher lines behind the figure of 現金 (the first account) in the
+// first department's column.
 
 #include "app/SummaryWindow.h"
 #include "controls/FrozenColumnsView.h"
@@ -49,19 +50,20 @@ int main(int argc, char* argv[]) {
     window.show();
     if (window.busy() && !computed.wait(60000))
         return 1;
+    window.setMeasure(marubo::SummaryMeasure::Difference);
+    // As wide as the table, so that no empty space shows beside it.
+    int width = 2 * window.table->frameWidth() + 40;
+    for (int column = 0; column < window.table->model()->columnCount(); ++column)
+        width += window.table->columnWidth(column);
+    window.resize(qBound(640, width, 1200), 520);
     if (window.model().rowCount() == 0 || !save(window, QFileInfo(args[2]).absoluteFilePath()))
         return 1;
     if (args.size() == 3)
         return 0;
     const QAbstractItemModel& table = *window.table->model();
-    for (int row = 0; row < table.rowCount(); ++row) {
-        if (!table.index(row, 0).data().toString().startsWith(u'5'))
-            continue;
-        if (!window.openFigure(table.index(row, 2)))
-            return 1;
-        window.linesWindow()->resize(1060, 360);
-        window.linesWindow()->move(40, 40);
-        return save(*window.linesWindow(), QFileInfo(args[3]).absoluteFilePath()) ? 0 : 1;
-    }
-    return 1;
+    if (!window.openFigure(table.index(0, 2)))
+        return 1;
+    window.linesWindow()->resize(1100, 420);
+    window.linesWindow()->move(40, 40);
+    return save(*window.linesWindow(), QFileInfo(args[3]).absoluteFilePath()) ? 0 : 1;
 }
