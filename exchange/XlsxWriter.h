@@ -9,6 +9,8 @@
 
 namespace marubo::exchange {
 
+class PartFile;
+
 struct SheetFont {
     QString name = QStringLiteral("Noto Sans CJK JP");
     double size = 11; // points
@@ -67,8 +69,7 @@ private:
     void writeCell(int column, const QString& text, const Look& look);
     void check(int error);
 
-    QString path_;
-    QString partPath_;
+    std::unique_ptr<PartFile> part_;
     SheetStyle style_;
     std::unique_ptr<Book> book_;
     qint64 rows_ = 0;

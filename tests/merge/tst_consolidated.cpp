@@ -70,58 +70,13 @@ private Q_SLOTS:
 
 void TestConsolidated::sums_data() {
     QTest::addColumn<QString>("measure");
-    QTest::addColumn<QStringList>("csv");
-    const QString header = QStringLiteral("科目コード,科目名,0:A階層,1:さくら園,2:ひまわり苑,合計");
-    QTest::newRow("借方") << "借方"
-                          << QStringList{header,
-                                         "1110,現金,50000,300000,-1200,348800",
-                                         "4110,介護保険事業収益,0,0,0,0",
-                                         "5110,職員給料,0.0001,102500.5,80000,182500.5001",
-                                         "6001,その他費用1,0,0,0,0",
-                                         "9990,,0,0,700,700",
-                                         "合計,,50000.0001,402500.5,79500,532000.5001"};
-    QTest::newRow("貸方") << "貸方"
-                          << QStringList{header,
-                                         "1110,現金,0,102500.5,80700,183200.5",
-                                         "4110,介護保険事業収益,50000,300000,-1190,348810",
-                                         "5110,職員給料,0,0,0,0",
-                                         "6001,その他費用1,0,0,0,0",
-                                         "9990,,0.0001,0,0,0.0001",
-                                         "合計,,50000.0001,402500.5,79510,532010.5001"};
-    QTest::newRow("差引") << "差引"
-                          << QStringList{header,
-                                         "1110,現金,50000,197499.5,-81900,165599.5",
-                                         "4110,介護保険事業収益,-50000,-300000,1190,-348810",
-                                         "5110,職員給料,0.0001,102500.5,80000,182500.5001",
-                                         "6001,その他費用1,0,0,0,0",
-                                         "9990,,-0.0001,0,700,699.9999",
-                                         "合計,,0,0,-10,-10"};
-    QTest::newRow("予算") << "予算"
-                          << QStringList{header,
-                                         "1110,現金,0,0,0,0",
-                                         "4110,介護保険事業収益,100000,900000,500000,1500000",
-                                         "5110,職員給料,5000,400000,-25000,380000",
-                                         "6001,その他費用1,0,0,3000,3000",
-                                         "合計,,105000,1300000,478000,1883000"};
-    QTest::newRow("期首繰越") << "期首繰越"
-                              << QStringList{header,
-                                             "1110,現金,0,300000,120000.5,420000.5",
-                                             "4110,介護保険事業収益,0,0,0,0",
-                                             "5110,職員給料,0,0,0,0",
-                                             "6001,その他費用1,0,0,0,0",
-                                             "合計,,0,300000,120000.5,420000.5"};
-    QTest::newRow("前年実績") << "前年実績"
-                              << QStringList{header,
-                                             "1110,現金,0,0,0,0",
-                                             "4110,介護保険事業収益,0,800000,0,800000",
-                                             "5110,職員給料,0,0,0,0",
-                                             "6001,その他費用1,0,0,0,0",
-                                             "合計,,0,800000,0,800000"};
+    for (SummaryMeasure measure : summaryMeasures())
+        QTest::newRow(qPrintable(measureName(measure))) << measureName(measure);
 }
 
 void TestConsolidated::sums() {
     QFETCH(QString, measure);
-    QFETCH(QStringList, csv);
+    const QStringList csv = summaryCsvOfFixture(measure);
     TestFolder folder;
     const QString a = makeSummaryALevel(folder);
     ALevelBooks books(a);

@@ -95,40 +95,21 @@ void TestCsvCommand::spreadsheet() {
 void TestCsvCommand::summary_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("lines");
-    QTest::addColumn<QStringList>("csv");
-    const QString header = QStringLiteral("科目コード,科目名,0:A階層,1:さくら園,2:ひまわり苑,合計");
-    QTest::newRow("借方 by default")
-        << QStringList{} << "7"
-        << QStringList{header,
-                       "1110,現金,50000,300000,-1200,348800",
-                       "4110,介護保険事業収益,0,0,0,0",
-                       "5110,職員給料,0.0001,102500.5,80000,182500.5001",
-                       "6001,その他費用1,0,0,0,0",
-                       "9990,,0,0,700,700",
-                       "合計,,50000.0001,402500.5,79500,532000.5001"};
+    QTest::addColumn<QString>("measure");
+    QTest::newRow("借方 by default") << QStringList{} << "7"
+                                     << "借方";
     QTest::newRow("予算") << QStringList{"--measure", "予算"} << "6"
-                          << QStringList{header,
-                                         "1110,現金,0,0,0,0",
-                                         "4110,介護保険事業収益,100000,900000,500000,1500000",
-                                         "5110,職員給料,5000,400000,-25000,380000",
-                                         "6001,その他費用1,0,0,3000,3000",
-                                         "合計,,105000,1300000,478000,1883000"};
-    QTest::newRow("貸方, the option first")
-        << QStringList{"--measure=貸方"} << "7"
-        << QStringList{header,
-                       "1110,現金,0,102500.5,80700,183200.5",
-                       "4110,介護保険事業収益,50000,300000,-1190,348810",
-                       "5110,職員給料,0,0,0,0",
-                       "6001,その他費用1,0,0,0,0",
-                       "9990,,0.0001,0,0,0.0001",
-                       "合計,,50000.0001,402500.5,79510,532010.5001"};
+                          << "予算";
+    QTest::newRow("貸方, the option first") << QStringList{"--measure=貸方"} << "7"
+                                            << "貸方";
 }
 
 // marubo-csv summary: the consolidated view of an A level as a CSV file.
 void TestCsvCommand::summary() {
     QFETCH(QStringList, options);
     QFETCH(QString, lines);
-    QFETCH(QStringList, csv);
+    QFETCH(QString, measure);
+    const QStringList csv = marubo::test::summaryCsvOfFixture(measure);
     TestFolder folder;
     const QString a = marubo::test::makeSummaryALevel(folder);
     const QString file = folder.path() + QStringLiteral("/集計.csv");

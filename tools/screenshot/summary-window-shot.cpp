@@ -11,23 +11,16 @@
 #include "util/QtTranslations.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextStream>
 
 namespace {
 
-void waitFor(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 bool save(QWidget& widget, const QString& file) {
     widget.raise();
-    waitFor(400); // let it paint
+    QTest::qWait(400); // let it paint
     return widget.grab().save(file);
 }
 
