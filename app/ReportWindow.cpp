@@ -54,7 +54,8 @@ void ReportWindow::offerSummary(std::function<void()> open) {
     row->setContentsMargins(6, 4, 6, 6);
     row->addStretch(1);
     row->addWidget(summaryButton);
-    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+    if (auto* column = qobject_cast<QBoxLayout*>(layout()))
+        column->addLayout(row);
 }
 
 ReportWindow::~ReportWindow() {
