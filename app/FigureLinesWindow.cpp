@@ -159,16 +159,17 @@ FigureLinesWindow::FigureLinesWindow(const QString& heading, const LinesOfFigure
         table->setColumnWidth(column, qMin(table->columnWidth(column), 260));
 
     const bool agrees = lines_.sum == figure;
+    QString counted = QStringLiteral("%1 行").arg(lines_.count);
+    if (lines_.count > lines_.lines.size())
+        counted += QStringLiteral("（最初の %1 行を表示）").arg(lines_.lines.size());
     sumLabel = new QLabel(this);
     sumLabel->setTextFormat(Qt::PlainText);
-    sumLabel->setText(
-        agrees ? QStringLiteral("%1 行　集計額の合計 %2（表の値と一致）")
-                     .arg(lines_.lines.size())
-                     .arg(shownAmount(lines_.sum))
-               : QStringLiteral("%1 行　集計額の合計 %2 は、表の値 %3 と合いません。集計の後で"
-                                "A階層のデータが変わっています。「再集計」で読み直してください。")
-                     .arg(lines_.lines.size())
-                     .arg(shownAmount(lines_.sum), shownAmount(figure)));
+    sumLabel->setText(agrees ? QStringLiteral("%1　集計額の合計 %2（表の値と一致）")
+                                   .arg(counted, shownAmount(lines_.sum))
+                             : QStringLiteral("%1　集計額の合計 %2 は、表の値 %3 と合いません。"
+                                              "集計の後でA階層のデータが変わっています。"
+                                              "「再集計」で読み直してください。")
+                                   .arg(counted, shownAmount(lines_.sum), shownAmount(figure)));
     if (!agrees) {
         QPalette palette = sumLabel->palette();
         palette.setColor(QPalette::WindowText, kNegative);

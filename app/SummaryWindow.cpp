@@ -37,6 +37,8 @@ const QString kTitle = QStringLiteral("集計結果");
 const QString kNoViewer = QStringLiteral("Ｅｘｃｅｌファイルを開くプログラムが見つかりません。\n"
                                          "ファイルは次の場所に保存しました。\n\n%1");
 constexpr int kProgressScale = 1000;
+// The lines behind a figure kept for its window; all of them are summed.
+constexpr qsizetype kShownLines = 100000;
 
 // The line measures in one pass, then each master measure on its own, so that
 // a field one version of the package lacks spoils only its own measure.
@@ -309,7 +311,7 @@ bool SummaryWindow::openFigure(const QModelIndex& index) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         ALevelBooks books(aLevel_);
-        const LinesOfFigure lines = linesBehind(books, figure);
+        const LinesOfFigure lines = linesBehind(books, figure, kShownLines);
         FigureLinesWindow::Names names;
         names.accounts = books.accountNames();
         names.subAccounts = books.subAccountNames();

@@ -136,9 +136,7 @@ struct SideTerm {
 };
 
 [[noreturn]] void overflow(SummaryMeasure measure, const QString& account, const QString& where) {
-    throw UserError(QStringLiteral("%1の合計が、扱える金額の範囲（±922,337,203,685,477）を"
-                                   "超えます（%2、%3）。")
-                        .arg(measureName(measure), account, where));
+    throw UserError(sumOutOfRangeText(measure, QStringLiteral("%1、%2").arg(account, where)));
 }
 
 QString accountText(const std::string& code) {

@@ -29,7 +29,7 @@ bool sideMatches(sqlite3_stmt* row, int column, const FigureCell& figure, const 
 
 } // namespace
 
-LinesOfFigure linesBehind(ALevelBooks& books, const FigureCell& figure) {
+LinesOfFigure linesBehind(ALevelBooks& books, const FigureCell& figure, qsizetype keep) {
     if (!readsLines(figure.measure))
         throw UserError(QStringLiteral("%1は科目（Mkamoku）の値で、その元になる伝票明細は"
                                        "ありません。")
@@ -80,9 +80,10 @@ LinesOfFigure linesBehind(ALevelBooks& books, const FigureCell& figure) {
             (countsCredit && !creditSubtracted &&
              __builtin_add_overflow(line.counted, line.credit, &line.counted)) ||
             __builtin_add_overflow(result.sum, line.counted, &result.sum))
-            throw UserError(QStringLiteral("%1の合計が、扱える金額の範囲（±922,337,203,685,477）を"
-                                           "超えます。")
-                                .arg(measureName(figure.measure)));
+            throw UserError(sumOutOfRangeText(figure.measure, {}));
+        ++result.count;
+        if (keep >= 0 && result.lines.size() >= keep)
+            continue; // counted and summed, not kept
         line.date = textAt(row, 2);
         line.voucher = sqlite3_column_int64(row, 3);
         line.line = sqlite3_column_int64(row, 4);

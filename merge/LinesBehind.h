@@ -32,16 +32,19 @@ struct FigureCell {
 };
 
 struct LinesOfFigure {
-    QList<LineBehind> lines; // by date, voucher, line
-    qint64 sum = 0;          // of `counted`: the figure as the lines give it now
+    QList<LineBehind> lines; // by date, voucher, line; the first `keep` of them
+    qint64 count = 0;        // every line behind the figure
+    qint64 sum = 0;          // of `counted` over every line: the figure as the lines give it now
 };
 
 // The voucher lines behind a figure of a line measure, read in one snapshot:
 // 借方 the lines whose Lcode is the account, 貸方 those whose Rcode is, 差引
 // both (a line counts its debit less its credit). Their sum is computed as
 // the view's sums are, so it equals the figure while the A level is
-// unchanged. Throws UserError for a master measure (no lines are behind it)
-// and for values the view could not sum either.
-LinesOfFigure linesBehind(ALevelBooks& books, const FigureCell& figure);
+// unchanged. Only the first `keep` lines are kept (all when negative), so
+// that a figure of millions of lines takes little memory; all are counted and
+// summed. Throws UserError for a master measure (no lines are behind it) and
+// for values the view could not sum either.
+LinesOfFigure linesBehind(ALevelBooks& books, const FigureCell& figure, qsizetype keep = -1);
 
 } // namespace marubo

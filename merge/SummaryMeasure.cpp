@@ -43,4 +43,10 @@ QString masterField(SummaryMeasure measure) {
     return readsLines(measure) ? QString() : measureName(measure);
 }
 
+QString sumOutOfRangeText(SummaryMeasure measure, const QString& where) {
+    return QStringLiteral("%1の合計が、扱える金額の範囲（±922,337,203,685,477）を超えます%2。")
+        .arg(measureName(measure),
+             where.isEmpty() ? QString() : QStringLiteral("（%1）").arg(where));
+}
+
 } // namespace marubo

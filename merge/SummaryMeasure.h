@@ -27,5 +27,8 @@ std::optional<SummaryMeasure> measureNamed(QStringView name);
 bool readsLines(SummaryMeasure measure);
 // The Mkamoku field a master measure reads.
 QString masterField(SummaryMeasure measure);
+// The message for a sum of the measure beyond the range of amounts; `where`
+// (may be empty) names the figure.
+QString sumOutOfRangeText(SummaryMeasure measure, const QString& where);
 
 } // namespace marubo

@@ -136,6 +136,13 @@ void TestConsolidated::linesOfOneCell() {
                                 "20002/1 -12000000 2017-05-02", "20002/2 -7000000 2017-05-02",
                                 "1/1 500000000 2017-06-01"}));
     QCOMPARE(both.lines[2].debitSubCode, QStringLiteral("001"));
+    QCOMPARE(both.count, 7);
+    // Kept or not, every line is counted and summed.
+    const LinesOfFigure first =
+        linesBehind(books, {SummaryMeasure::Difference, true, QStringLiteral("1110"), {}}, 2);
+    QCOMPARE(first.lines.size(), 2);
+    QCOMPARE(first.count, 7);
+    QCOMPARE(first.sum, both.sum);
     QCOMPARE(books.subAccountNames().value({"1110", "001"}), QStringLiteral("本店"));
     // Master figures have no lines behind them.
     QVERIFY(errorOf([&] {
