@@ -6,6 +6,7 @@
 #include "controls/MessageBoxes.h"
 #include "controls/UiFont.h"
 #include "exchange/AmountTable.h"
+#include "exchange/SheetText.h"
 #include "merge/ALevelBooks.h"
 #include "merge/SummaryOutput.h"
 
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
@@ -342,13 +342,11 @@ bool SummaryWindow::openFigure(const QModelIndex& index) {
 }
 
 QString SummaryWindow::proposedFile(const QString& suffix) const {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("集計結果_%1_%2.%3")
-                                     .arg(measureName(measure()),
-                                          QDate::currentDate().toString(QStringLiteral("yyyyMMdd")),
-                                          suffix));
+    return QDir::toNativeSeparators(
+        QDir(outputFolder_)
+            .filePath(exchange::proposedFileName(
+                QStringLiteral("集計結果_%1").arg(measureName(measure())), QDate::currentDate(),
+                suffix)));
 }
 
 void SummaryWindow::exportCsv() {

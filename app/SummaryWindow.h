@@ -51,6 +51,8 @@ public:
     // written spreadsheet is shown (default: the desktop's program); not owned.
     void setFileChooser(FileChooser* chooser);
     void setSheetOpener(std::function<bool(const QString& path)> opener);
+    // Where the output files are proposed (default: the current directory).
+    void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
     // The lines behind the figure at a cell of the table (the sorted view's
     // row and column); opens their window. False when the cell has none.
     bool openFigure(const QModelIndex& index);
@@ -88,6 +90,7 @@ private:
     FileChooser* chooser_;
     std::unique_ptr<FileChooser> ownChooser_;
     std::function<bool(const QString&)> sheetOpener_;
+    QString outputFolder_;
     SummaryModel* model_;
     SummarySortModel* sorted_;
     std::shared_ptr<Job> job_;

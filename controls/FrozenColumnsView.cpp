@@ -7,31 +7,40 @@ namespace marubo::controls {
 
 FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget* parent)
     : QTableView(parent), frozen_(new QTableView(this)), frozenColumns_(frozenColumns) {
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
     frozen_->setFocusPolicy(Qt::NoFocus);
-    frozen_->verticalHeader()->hide();
-    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->setEditTriggers(NoEditTriggers);
+    frozen_->setSelectionBehavior(SelectRows);
+    frozen_->setSelectionMode(SingleSelection);
+    frozen_->setWordWrap(false);
     frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozen_->setVerticalScrollMode(ScrollPerPixel);
-    frozen_->setFrameShape(QFrame::NoFrame);
-    frozen_->setContextMenuPolicy(Qt::NoContextMenu); // the table's own menu shows instead
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozen_->setContextMenuPolicy(Qt::NoContextMenu); // the owner's menu serves both parts
     viewport()->stackUnder(frozen_);
-    setVerticalScrollMode(ScrollPerPixel);
-    setHorizontalScrollMode(ScrollPerPixel);
 
+    // Rows scroll together, whichever view the wheel turns.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) {
-                if (logical < frozenColumns_) {
-                    frozen_->setColumnWidth(logical, size);
-                    placeFrozen();
+            [this](int column, int, int size) {
+                if (column < frozenColumns_) {
+                    frozen_->setColumnWidth(column, size);
+                    placeFrozenView();
                 }
             });
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
-    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-            &QAbstractSlider::setValue);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
-            &QAbstractSlider::setValue);
+            [this](int row, int, int size) { frozen_->setRowHeight(row, size); });
     // One sort indicator for the whole table, whichever part's title was clicked.
     auto follow = [this](QHeaderView* other) {
         return [this, other](int section, Qt::SortOrder order) {
@@ -46,7 +55,6 @@ FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget* parent)
             follow(frozen_->horizontalHeader()));
     connect(frozen_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             follow(horizontalHeader()));
-    // A click in the frozen part is a click in the table.
     connect(frozen_, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
 }
 
@@ -55,14 +63,12 @@ void FrozenColumnsView::setModel(QAbstractItemModel* model) {
     frozen_->setModel(model);
     frozen_->setSelectionModel(selectionModel());
     if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this,
-                &FrozenColumnsView::showFrozenColumnsOnly);
-        connect(model, &QAbstractItemModel::columnsInserted, this,
-                &FrozenColumnsView::showFrozenColumnsOnly);
-        connect(model, &QAbstractItemModel::layoutChanged, this,
-                &FrozenColumnsView::showFrozenColumnsOnly);
+        connect(model, &QAbstractItemModel::modelReset, this, &FrozenColumnsView::followModel);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &FrozenColumnsView::followModel);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &FrozenColumnsView::followModel);
     }
-    showFrozenColumnsOnly();
+    followModel();
+    frozen_->show();
 }
 
 void FrozenColumnsView::setSortingEnabled(bool enable) {
@@ -70,65 +76,65 @@ void FrozenColumnsView::setSortingEnabled(bool enable) {
     frozen_->setSortingEnabled(enable);
 }
 
-void FrozenColumnsView::showFrozenColumnsOnly() {
-    QAbstractItemModel* shown = model();
-    const int columns = shown ? shown->columnCount() : 0;
-    for (int column = 0; column < columns; ++column) {
-        frozen_->setColumnHidden(column, column >= frozenColumns_);
-        if (column < frozenColumns_)
-            frozen_->setColumnWidth(column, columnWidth(column));
-    }
-    frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    const int rows = shown ? shown->rowCount() : 0;
-    for (int row = 0; row < rows; ++row)
-        if (rowHeight(row) != verticalHeader()->defaultSectionSize())
-            frozen_->setRowHeight(row, rowHeight(row));
-    placeFrozen();
+void FrozenColumnsView::followModel() {
+    const QAbstractItemModel* shown = model();
+    if (shown)
+        for (int column = 0; column < shown->columnCount(); ++column)
+            frozen_->setColumnHidden(column, column >= frozenColumns_);
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    frozen_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    for (int row = 0; shown && row < shown->rowCount(); ++row)
+        if (this->rowHeight(row) != rowHeight)
+            frozen_->setRowHeight(row, this->rowHeight(row));
+    frozen_->verticalHeader()->setHidden(verticalHeader()->isHidden());
+    placeFrozenView();
 }
 
 int FrozenColumnsView::frozenWidth() const {
     int width = 0;
-    for (int column = 0; column < frozenColumns_; ++column)
-        if (!isColumnHidden(column))
-            width += columnWidth(column);
+    for (int column = 0; column < frozenColumns_ && model() && column < model()->columnCount();
+         ++column)
+        width += columnWidth(column);
     return width;
 }
 
-void FrozenColumnsView::placeFrozen() {
-    frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenWidth(),
+void FrozenColumnsView::placeFrozenView() {
+    for (int column = 0; column < frozenColumns_; ++column)
+        frozen_->setColumnWidth(column, columnWidth(column));
+    frozen_->verticalHeader()->setHidden(verticalHeader()->isHidden());
+    frozen_->verticalHeader()->setFixedWidth(verticalHeader()->width());
+    frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    const int header = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    frozen_->setGeometry(frameWidth(), frameWidth(), header + frozenWidth(),
                          viewport()->height() + horizontalHeader()->height());
 }
 
 void FrozenColumnsView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    placeFrozen();
+    placeFrozenView();
 }
 
 void FrozenColumnsView::updateGeometries() {
     QTableView::updateGeometries();
-    placeFrozen();
+    placeFrozenView();
 }
 
 QModelIndex FrozenColumnsView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex current = QTableView::moveCursor(action, modifiers);
-    // A cell moved to on the left must come out from under the frozen part.
+    // A cell that would come to lie under the frozen columns is scrolled out from under them.
     if (action == MoveLeft && current.column() >= frozenColumns_) {
-        const int hidden = frozenWidth() - visualRect(current).left();
-        if (hidden > 0)
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+        const int left = columnViewportPosition(current.column());
+        if (left < frozenWidth())
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
     }
     return current;
 }
 
 void FrozenColumnsView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (index.column() >= frozenColumns_ || !index.isValid()) {
-        QTableView::scrollTo(index, hint);
-        return;
-    }
-    // A frozen cell is always in sight sideways: only its row is brought up.
-    const int beside = columnAt(frozenWidth() + 1);
-    if (beside >= 0)
-        QTableView::scrollTo(index.siblingAtColumn(beside), hint);
+    const int across = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() < frozenColumns_)
+        horizontalScrollBar()->setValue(across);
 }
 
 } // namespace marubo::controls

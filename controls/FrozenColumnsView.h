@@ -4,10 +4,13 @@
 
 namespace marubo::controls {
 
-// A table view whose first columns stay in place while the others scroll
-// sideways, as a spreadsheet's frozen panes do: a second view over the same
-// model and selection lies over the left edge and scrolls up and down with
-// the table. Sorting by a title of either part sorts the whole table.
+// A read-only table view whose first columns stay in view while the others
+// scroll sideways, as a spreadsheet's frozen panes: a second view of the same
+// model lies over the left edge and shows only those columns, scrolling up
+// and down with the main view, with the same widths, rows and current cell.
+// It follows the model when its columns change; with sorting on, a title of
+// either part sorts the whole table, and a double-click in either part is the
+// table's.
 class FrozenColumnsView : public QTableView {
     Q_OBJECT
 public:
@@ -15,13 +18,11 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
     void setSortingEnabled(bool enable);
-    // A frozen cell brings only its row into sight.
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-    // The view of the frozen columns (for its signals and for tests).
+    // The view that shows the frozen columns.
     QTableView* frozenView() const { return frozen_; }
     int frozenColumns() const { return frozenColumns_; }
-    // The width the frozen columns take.
-    int frozenWidth() const;
+    // A frozen cell is always in view sideways: only its row is scrolled to.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,8 +30,9 @@ protected:
     void updateGeometries() override;
 
 private:
-    void showFrozenColumnsOnly();
-    void placeFrozen();
+    void followModel(); // the frozen columns and the row heights, after the model changed
+    void placeFrozenView();
+    int frozenWidth() const;
 
     QTableView* frozen_;
     int frozenColumns_;

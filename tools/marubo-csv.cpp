@@ -74,24 +74,56 @@ private:
     int printed_ = 0;
 };
 
+// The arguments of summary: the A folder, the file and the measure; the
+// problem with them, or an empty text.
+struct SummaryArguments {
+    QStringList positional;
+    SummaryMeasure measure = SummaryMeasure::Debit;
+    QString problem;
+};
+
+SummaryArguments summaryArguments(const QStringList& args) {
+    SummaryArguments parsed;
+    const QString measures = QStringLiteral("借方、貸方、差引、期首繰越、予算、前年実績");
+    for (qsizetype i = 1; i < args.size() && parsed.problem.isEmpty(); ++i) {
+        QString name;
+        if (args[i] == u"--measure") {
+            if (i + 1 == args.size()) {
+                parsed.problem = QStringLiteral("--measure に、集計項目（%1）の指定がありません。")
+                                     .arg(measures);
+                break;
+            }
+            name = args[++i];
+        } else if (args[i].startsWith(u"--measure=")) {
+            name = args[i].mid(10);
+        } else {
+            parsed.positional << args[i];
+            continue;
+        }
+        if (const auto measure = measureNamed(name))
+            parsed.measure = *measure;
+        else
+            parsed.problem = QStringLiteral("集計項目「%1」はありません（%2 のどれかです）。")
+                                 .arg(name, measures);
+    }
+    if (!parsed.problem.isEmpty())
+        return parsed;
+    if (parsed.positional.isEmpty())
+        parsed.problem =
+            QStringLiteral("summary に、A階層のフォルダ A_FOLDER の指定がありません。");
+    else if (parsed.positional.size() == 1)
+        parsed.problem = QStringLiteral("summary に、ファイル FILE の指定がありません。");
+    else if (parsed.positional.size() > 2)
+        parsed.problem = QStringLiteral("summary には、余分な指定「%1」があります。")
+                             .arg(parsed.positional.mid(2).join(u' '));
+    return parsed;
+}
+
 // marubo-csv summary A_FOLDER FILE [--measure NAME]; exit status as main's.
 int summaryCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QStringList positional;
-    std::optional<SummaryMeasure> measure = SummaryMeasure::Debit;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--measure" && i + 1 < args.size())
-            measure = measureNamed(args[++i]);
-        else if (args[i].startsWith(u"--measure="))
-            measure = measureNamed(args[i].mid(10));
-        else
-            positional << args[i];
-    }
-    if (positional.size() != 2 || !measure) {
-        if (!measure)
-            err << QStringLiteral("集計項目は 借方、貸方、差引、期首繰越、予算、前年実績 の"
-                                  "どれかを指定してください。")
-                << Qt::endl;
-        err << kUsage;
+    const SummaryArguments parsed = summaryArguments(args);
+    if (!parsed.problem.isEmpty()) {
+        err << parsed.problem << Qt::endl << Qt::endl << kUsage;
         return 2;
     }
     auto print = [&err](const QString& line) { err << line << Qt::endl; };
@@ -99,7 +131,8 @@ int summaryCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     progress.begin(0);
     try {
         const qint64 lines =
-            writeSummaryCsv(positional[0], *measure, QFileInfo(positional[1]).absoluteFilePath(),
+            writeSummaryCsv(parsed.positional[0], parsed.measure,
+                            QFileInfo(parsed.positional[1]).absoluteFilePath(),
                             [&progress](qint64 done, qint64) { return progress.advance(done); });
         out << lines << Qt::endl;
         return 0;
@@ -107,6 +140,31 @@ int summaryCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
         err << error.message() << Qt::endl;
         return 1;
     }
+}
+
+// What is wrong with the arguments, said first so that the help below it is
+// read with it in mind; empty when they can be used.
+QString argumentProblem(const QStringList& args) {
+    const QString operation = args.value(0);
+    if (operation.isEmpty())
+        return QStringLiteral("コマンド（export、import、xlsx、summary）を指定してください。");
+    const QStringList commands{QStringLiteral("export"), QStringLiteral("import"),
+                               QStringLiteral("xlsx")};
+    if (!commands.contains(operation))
+        return QStringLiteral("「%1」というコマンドはありません（export、import、xlsx、summary "
+                              "のどれかです）。")
+            .arg(operation);
+    const bool fileOptional = operation == u"xlsx";
+    if (args.size() < 2)
+        return QStringLiteral("%1 に、データフォルダ FOLDER の指定がありません。").arg(operation);
+    if (args.size() < 3)
+        return QStringLiteral("%1 に、テーブル TABLE の指定がありません。").arg(operation);
+    if (args.size() < 4 && !fileOptional)
+        return QStringLiteral("%1 に、ファイル FILE の指定がありません。").arg(operation);
+    if (args.size() > 4)
+        return QStringLiteral("%1 には、余分な指定「%2」があります。")
+            .arg(operation, args.mid(4).join(u' '));
+    return {};
 }
 
 } // namespace
@@ -125,10 +183,15 @@ int main(int argc, char* argv[]) {
     const QString operation = args.value(0);
     if (operation == u"summary")
         return summaryCommand(args, out, err);
-    const bool sheet = operation == u"xlsx" && (args.size() == 3 || args.size() == 4);
-    if (!sheet && (args.size() != 4 || (operation != u"export" && operation != u"import"))) {
-        err << kUsage;
+    if (const QString problem = argumentProblem(args); !problem.isEmpty()) {
+        err << problem << Qt::endl << Qt::endl << kUsage;
         return 2;
+    }
+    if (operation == u"import" && !QFileInfo::exists(args[3])) {
+        err << QStringLiteral("読み込む CSV ファイル「%1」が見つかりません。")
+                   .arg(QDir::toNativeSeparators(args[3]))
+            << Qt::endl;
+        return 1;
     }
 
     store::Session session;

@@ -9,6 +9,8 @@
 
 #include <QBrush>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,9 +27,16 @@ namespace {
 
 struct Chooser : FileChooser {
     QString file;
-    QString saveFile(QWidget*, const QString&, const QString&) override { return file; }
-    QString openFile(QWidget*, const QString&) override { return {}; }
-    QString saveSheetFile(QWidget*, const QString&, const QString&) override { return file; }
+    QStringList suggested;
+    QString saveFile(QWidget*, const QString&, const QString& proposed) override {
+        suggested << proposed;
+        return file;
+    }
+    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveSheetFile(QWidget*, const QString&, const QString& proposed) override {
+        suggested << proposed;
+        return file;
+    }
 };
 
 // The window on an A level, with its sums shown.
@@ -262,6 +271,7 @@ void TestSummaryWindow::filesOfTheTable() {
     Chooser chooser;
     QString opened;
     shown.window->setFileChooser(&chooser);
+    shown.window->setOutputFolder(folder.path());
     shown.window->setSheetOpener([&opened](const QString& path) {
         opened = path;
         return true;
@@ -271,6 +281,11 @@ void TestSummaryWindow::filesOfTheTable() {
     shown.window->table->sortByColumn(5, Qt::DescendingOrder);
     chooser.file = folder.path() + QStringLiteral("/window.csv");
     shown.window->exportCsv();
+    // Proposed in the output folder, named after the measure and the day.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QCOMPARE(
+        chooser.suggested,
+        QStringList{QDir(folder.path()).filePath(QStringLiteral("集計結果_差引_%1.csv").arg(day))});
     const QString batch = folder.path() + QStringLiteral("/batch.csv");
     QCOMPARE(writeSummaryCsv(a, SummaryMeasure::Difference, batch), 7);
     QCOMPARE(bytesOf(chooser.file), bytesOf(batch));
