@@ -34,8 +34,6 @@ namespace marubo {
 namespace {
 
 const QString kTitle = QStringLiteral("集計結果");
-const QString kNoViewer = QStringLiteral("Ｅｘｃｅｌファイルを開くプログラムが見つかりません。\n"
-                                         "ファイルは次の場所に保存しました。\n\n%1");
 constexpr int kProgressScale = 1000;
 // The lines behind a figure kept for its window; all of them are summed.
 constexpr qsizetype kShownLines = 100000;
@@ -101,6 +99,7 @@ SummaryWindow::SummaryWindow(const QString& aLevel, MessageBoxes* boxes, QWidget
     ownChooser_ = std::make_unique<DialogFileChooser>();
     chooser_ = ownChooser_.get();
     sheetOpener_ = controls::openWithDesktop;
+    outputFolder_ = QDir::currentPath();
     setWindowTitle(kTitle);
     setFont(uiFont(12));
     resize(1100, 620);
@@ -377,7 +376,7 @@ void SummaryWindow::exportSheet() {
         return;
     }
     if (!sheetOpener_(path))
-        boxes_->showMessage(this, kNoViewer.arg(QDir::toNativeSeparators(path)));
+        boxes_->showMessage(this, controls::noViewerText(path));
 }
 
 void SummaryWindow::contextMenuEvent(QContextMenuEvent* event) {
