@@ -59,7 +59,7 @@ public:
     explicit Answers(TDM& dm) : selection_(dm) {}
     void showMessage(const QString& text) override { last = text; }
     bool confirm(const QString&) override { return true; }
-    bool selectSubDepartments() override {
+    bool selectSubDepartments(const DepartmentInTurn&) override {
         selection_.activate();
         selection_.close();
         return true;
