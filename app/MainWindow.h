@@ -4,6 +4,7 @@
 #include "HistoryWindow.h"
 #include "MainState.h"
 #include "ReportWindow.h"
+#include "SummaryWindow.h"
 #include "app/versionup/VersionUp.h"
 #include "controls/MessageBoxes.h"
 #include "merge/Calc.h"
@@ -66,6 +67,7 @@ public:
     QPushButton* BitBtn1;           // closes the window
     QPushButton* BtnTrial;          // a dry run: the merge on copies
     QPushButton* BtnUndo;           // the recorded runs, to put one back
+    QPushButton* BtnSummary;        // 集計結果: the merged books, read only
     QPushButton* BtnUP;             // starts the version-up
 
     // Event handlers.
@@ -84,6 +86,9 @@ public:
     void BtnTrialClick();
     // The recorded runs; one can be put back.
     void BtnUndoClick();
+    // 集計結果 on the open A level; a window already open reads it again.
+    void BtnSummaryClick();
+    SummaryWindow* summaryWindow() const { return summaryWindow_.get(); }
     // Puts back the state saved before run `number`, after asking; then opens
     // the A level anew. True when it was put back.
     bool restoreRun(int number);
@@ -91,6 +96,10 @@ public:
     ReportWindow* reportWindow() const { return reportWindow_.get(); }
     // The selection dialog the run in progress shows (a dry run has its own).
     Tmarubou* selectionDialog() const { return trialDialog_ ? trialDialog_ : marubou.get(); }
+    // Where files the window writes are proposed (the grids' output, the
+    // report's): the start-up directory until told otherwise.
+    void setOutputFolder(const QString& folder);
+    QString outputFolder() const { return outputFolder_; }
     bool running() const { return running_; }
     bool activated() const { return activated_; }
 
@@ -108,8 +117,9 @@ private:
     void showMessage(const QString& text) override; // MainPrompts and MergeUi
     // MergeUi: the confirmation, the selection dialog, the gauge.
     bool confirm(const QString& text) override;
-    bool selectSubDepartments() override;
-    void progress(qsizetype position, qsizetype maximum) override;
+    void departmentStarts(const DepartmentInTurn& department) override;
+    bool selectSubDepartments(const DepartmentInTurn& department) override;
+    void progress(qsizetype done, qsizetype count) override;
     void processEvents() override;
     void setRunning(bool running);
     // Settles the path box and the list before a run; false when the run must not start.
@@ -132,11 +142,18 @@ private:
     MessageBoxes* boxes_;
     FolderBrowser* browser_;
     void showReport(const RunReport& report, const QString& title);
+    // The list's marker on department `number` (its row), also during a dry run.
+    void markDepartment(qint64 number);
+    // The folder a 参照 dialog opens at: `path` resolved against the start-up
+    // directory, or its nearest folder that exists.
+    QString browseStart(const QString& path) const;
 
     std::unique_ptr<controls::DataSetModel> bumonModel_; // destroyed before the list
     std::unique_ptr<ReportWindow> reportWindow_;
+    std::unique_ptr<SummaryWindow> summaryWindow_;
     Tmarubou* trialDialog_ = nullptr;
     QString validatedText_; // the path box's text at the last validation
+    QString outputFolder_;
     bool activated_ = false;
     bool running_ = false;
     bool closing_ = false;

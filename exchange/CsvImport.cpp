@@ -157,11 +157,28 @@ private:
     store::DataSet& data_;
 };
 
+// Reads every record once before anything is stored. A quote that does not
+// pair, or a record too long to read, refuses the whole file: the values after
+// such a place cannot be told apart, and a file stored up to there would be
+// half imported.
+void checkRecords(const QString& path) {
+    CsvReader reader(path);
+    CsvRecord record;
+    try {
+        while (reader.next(record)) {
+        }
+    } catch (const CsvRecordError& error) {
+        throw ExchangeError(CsvRecordError::describe(error.problem(), error.line()) +
+                            QStringLiteral("ファイルは読み込みませんでした。"));
+    }
+}
+
 } // namespace
 
 void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeColumn>& columns,
                Progress& progress, ImportReports& reports, ImportCount& count) {
     count = ImportCount{};
+    checkRecords(path);
     CsvReader reader(path);
     CsvRecord record;
     if (!reader.next(record))
@@ -178,21 +195,28 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
         reports.refusedLine(line,
                             QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line));
     };
+    // The data set takes no more records: the rest of the file is not read.
+    auto stopped = [&](qint64 line, const QString& reason) {
+        data.cancel();
+        const QString first =
+            reason.isEmpty() ? QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line)
+                             : reason;
+        reports.refusedLine(line, first + QStringLiteral("\nＣＳＶの %1行目から後の %2 行は"
+                                                         "読み込みませんでした。")
+                                              .arg(line)
+                                              .arg(reader.lineCount() - line + 1));
+    };
     try {
         for (;;) {
             try {
                 if (!reader.next(record))
                     break;
             } catch (const CsvRecordError& error) {
-                const qint64 line = error.line() - titleLines;
-                reports.refusedLine(
-                    line, error.problem() == CsvRecordError::Problem::OpenQuote
-                              ? QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」が閉じていません。"
-                                               "この行から後は読み込みませんでした。")
-                                    .arg(line)
-                              : QStringLiteral("ＣＳＶ（%1行目）が長すぎるため、"
-                                               "この行から後は読み込みませんでした。")
-                                    .arg(line));
+                // The file changed since it was checked: what was read stays.
+                const qint64 line = error.line();
+                reports.refusedLine(line,
+                                    CsvRecordError::describe(error.problem(), line) +
+                                        QStringLiteral("この行から後は読み込みませんでした。"));
                 break;
             }
             done = record.lastLine - titleLines;
@@ -200,14 +224,17 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
                 count.cancelled = true;
                 break;
             }
-            const qint64 line = record.firstLine - titleLines;
+            const qint64 line = record.firstLine; // as an editor numbers it, the title line 1
             try {
                 data.append();
             } catch (const store::EngineError&) {
-                refused(line);
+                stopped(line, QString());
                 break; // a refused insert would refuse every later line the same way
+            } catch (const ReasonedAbort& refusal) {
+                stopped(line, refusal.reason());
+                break;
             } catch (const Abort&) {
-                refused(line);
+                stopped(line, QString());
                 break;
             }
             if (const std::optional<QString> problem =

@@ -24,6 +24,9 @@ const QString kOtherProduct =
 const QString kStopped = QStringLiteral("併合処理を中断します。");
 const QString kOldVersion =
     QStringLiteral("B階層の会計ソフトのバージョンが古いために併合処理が出来ません。");
+const QString kRemovalQuestion =
+    QStringLiteral("これらの行をA階層から削除してから集計します（削除した行は、この実行の記録から"
+                   "元に戻せます）。よろしいですか？");
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -42,7 +45,11 @@ QString MergeRun::startFolderOf(const QString& workFolder) {
     return QFileInfo(QDir::cleanPath(QDir(workFolder).absolutePath())).absolutePath();
 }
 
-QString MergeRun::confirmationText() {
+QString MergeRun::confirmationText(bool trial) {
+    if (trial)
+        return QStringLiteral(
+            "【試算】B階層のデータをA階層の写しに集計して、集計報告を表示します。\n"
+            "A階層とB階層の元のデータは変更しません（部門の選択も保存しません）。");
     return QStringLiteral("B階層のデータをA階層のデータフォルダに集計します");
 }
 
@@ -54,6 +61,8 @@ qsizetype MergeRun::missingFolders() const {
 
 MergeRun::Outcome MergeRun::run() {
     results_.clear();
+    removed_.clear();
+    sources_.clear();
     total_ = 0;
     record_.reset();
     const qsizetype count = departments_.recordCount();
@@ -69,7 +78,9 @@ MergeRun::Outcome MergeRun::run() {
         ui_.showMessage(refusal);
         return Outcome::Stopped;
     }
-    if (!ui_.confirm(confirmationText()))
+    sources_ = readDepartmentSources(dm_.Database1);
+    const QList<UnlistedDepartment> unlisted = findUnlistedDepartments(dm_.Database1, count);
+    if (!confirmed(unlisted))
         return Outcome::Declined;
     if (options_.recorded) {
         RunHistory history(startFolderOf(dm_.Database3.directory()));
@@ -89,12 +100,15 @@ MergeRun::Outcome MergeRun::run() {
             finishRecord(outcome);
     };
     const auto endOnError = qScopeGuard([&] { end(RunRecord::failed()); });
+    // Removed before any department is written, in a transaction of its own:
+    // the record saved the A level with them.
+    removed_ = removeUnlistedDepartments(dm_.Database1, unlisted);
     departments_.first();
+    ui_.progress(0, count);
     for (qsizetype i = 0; i < count; ++i) {
-        ui_.progress(i, count - 1);
         DepartmentResult& result = results_.emplace_back();
         try {
-            oneDepartment(i, result);
+            oneDepartment(i, count, result);
         } catch (const MergeStop& stop) {
             result.outcome = DepartmentResult::Outcome::Stopped;
             result.reason = stop.message();
@@ -106,12 +120,38 @@ MergeRun::Outcome MergeRun::run() {
             result.reason = error.message();
             throw;
         }
+        ui_.progress(i + 1, count); // the gauge is full when the last one is done
         departments_.next();
     }
     departments_.first();
     end(RunRecord::completed());
     ui_.showMessage(completionText());
     return Outcome::Completed;
+}
+
+bool MergeRun::confirmed(const QList<UnlistedDepartment>& unlisted) {
+    QString text = confirmationText(options_.trial);
+    if (const QString hidden = hiddenRowsNote(hiddenDepartmentRows(dm_.Database1));
+        !hidden.isEmpty())
+        text += QStringLiteral("\n\n") + hidden;
+    if (unlisted.isEmpty())
+        return ui_.confirm(text);
+    return ui_.confirmRemoval(text + QStringLiteral("\n\n") + unlistedDepartmentsText(unlisted) +
+                              QStringLiteral("\n") + kRemovalQuestion);
+}
+
+QString MergeRun::originalFolder(const QString& listedPath) const {
+    return options_.originalFolder ? options_.originalFolder(listedPath) : listedPath;
+}
+
+void MergeRun::noteRowsFromOtherFolder(DepartmentResult& result) const {
+    // Nothing is known of rows a run of this program did not record.
+    const auto source = sources_.find(result.number);
+    if (source == sources_.end())
+        return;
+    const QString listed = originalFolder(result.folder);
+    if (listed.isEmpty() || !sameSource(source->folder, listed))
+        result.rowsFromOtherFolder = source->folder;
 }
 
 QStringList MergeRun::bLevelFolders() {
@@ -145,6 +185,17 @@ void MergeRun::finishRecord(const QString& outcome) {
 
 QString MergeRun::completionText() const {
     QString text = QStringLiteral("集計処理が完了しました。集計レコード数【%1】").arg(total_);
+    if (options_.trial)
+        text = QStringLiteral("【試算】") + text +
+               QStringLiteral("\nこれは試算です。A階層とB階層の元のデータは変更していません。");
+    if (!removed_.isEmpty()) {
+        QStringList numbers;
+        for (const UnlistedDepartment& department : removed_)
+            numbers << QString::number(department.number);
+        text += QStringLiteral("\n部門の一覧にない部門番号 %1 の行を、%2から削除しました。")
+                    .arg(numbers.join(QStringLiteral("、")),
+                         options_.trial ? QStringLiteral("A階層の写し") : QStringLiteral("A階層"));
+    }
     if (const qsizetype missing = missingFolders(); missing > 0)
         text += QStringLiteral("\nフォルダが見つからない %1 部門は集計していません"
                                "（A階層には前回の集計結果が残っています）。")
@@ -173,14 +224,17 @@ QString MergeRun::problemBeforeRun() {
     return departmentNumberingProblem(dm_.Database1, listed);
 }
 
-void MergeRun::oneDepartment(qsizetype index, DepartmentResult& result) {
+void MergeRun::oneDepartment(qsizetype index, qsizetype count, DepartmentResult& result) {
     dm_.BumonCD = QStringLiteral("0");
     dm_.BumonNo = 0;
     result.number = index + 1;
     result.name = departments_.fieldByName(QStringLiteral("Bumonmei")).asString();
     dm_.BumonPath = departments_.fieldByName(QStringLiteral("Path")).asString();
+    const DepartmentInTurn inTurn{result.number, count, result.name, dm_.BumonPath};
+    ui_.departmentStarts(inTurn);
     if (dm_.BumonPath.isEmpty()) {
         result.outcome = DepartmentResult::Outcome::NoPath;
+        noteRowsFromOtherFolder(result);
         return;
     }
     dm_.BumonPath = withTrailingSeparator(dm_.BumonPath);
@@ -188,6 +242,7 @@ void MergeRun::oneDepartment(qsizetype index, DepartmentResult& result) {
     if (!QFileInfo(dm_.BumonPath).isDir()) {
         ui_.showMessage(QStringLiteral("このパス名は間違っています。【%1】").arg(dm_.BumonPath));
         result.outcome = DepartmentResult::Outcome::MissingFolder;
+        noteRowsFromOtherFolder(result);
         return;
     }
     checkCountedOnce(result);
@@ -207,8 +262,9 @@ void MergeRun::oneDepartment(qsizetype index, DepartmentResult& result) {
         throw MergeStop(result.name + kOtherProduct + QChar(13) + kStopped);
 
     // A department whose selection is cancelled keeps its previous contribution.
-    if (!ui_.selectSubDepartments()) {
+    if (!ui_.selectSubDepartments(inTurn)) {
         result.outcome = DepartmentResult::Outcome::Cancelled;
+        noteRowsFromOtherFolder(result);
         return;
     }
 
@@ -222,11 +278,11 @@ void MergeRun::oneDepartment(qsizetype index, DepartmentResult& result) {
         throw MergeStop(kOldVersion);
 
     DepartmentInput department{result.number, dm_.BumonPath, dm_.Database2, dm_.Database3, {}};
-    buildWorkData(department, result);
-    result.written = writeDepartment(dm_.Database1, dm_.Database3, result.number);
+    const WorkLineOrder order = buildWorkData(department, result);
+    result.written = writeDepartment(dm_.Database1, dm_.Database3, result.number,
+                                     absoluteSourceFolder(originalFolder(dm_.BumonPath)),
+                                     result.name, result.reconciliation, order);
     total_ += result.written.appended;
-    readCarriedLines(dm_.Database3, result.reconciliation);
-    readWrittenSums(dm_.Database1, result.number, result.reconciliation);
     result.outcome = DepartmentResult::Outcome::Merged;
 }
 
@@ -253,24 +309,30 @@ void MergeRun::checkCountedOnce(const DepartmentResult& department) {
     }
 }
 
-void MergeRun::buildWorkData(DepartmentInput& department, DepartmentResult& result) {
+WorkLineOrder MergeRun::buildWorkData(DepartmentInput& department, DepartmentResult& result) {
     // From the end of the selection to the end of the build the B level is read
     // as one snapshot: a program writing it meanwhile waits, so the totals and
     // the vouchers come from one state of the data.
     store::ReadSnapshot snapshot(department.bLevel);
     department.subDepartments = readSelectedSubDepartments(department.bLevel);
+    // Counted (and their sub-department codes checked) before any is collected.
+    const LinesNotCarried notCarried =
+        countLinesNotCarried(department.bLevel, department.subDepartments);
     // The work folder is scratch space: one transaction makes the build fast.
     store::Transaction transaction(department.work);
-    const VoucherTally tally = collectVouchers(department, [this](qint64 subDepartment) {
-        dm_.BumonNo = subDepartment;
-        dm_.BumonCD = QString::number(subDepartment);
-        ui_.processEvents();
-    });
+    const VoucherTally tally = collectVouchers(
+        department,
+        [this](qint64 subDepartment) {
+            dm_.BumonNo = subDepartment;
+            dm_.BumonCD = QString::number(subDepartment);
+            ui_.processEvents();
+        },
+        [this] { ui_.processEvents(); });
     buildAccountTotals(department);
-    result.notCarried =
-        countLinesNotCarried(department.bLevel, department.subDepartments, tally.keptCommonLines);
+    result.notCarried = notCarried.keeping(tally.keptCommonLines);
     readSourceSums(department.bLevel, department.subDepartments, result.reconciliation);
     transaction.commit();
+    return tally.inSubDepartmentOrder ? WorkLineOrder::BySubDepartment : WorkLineOrder::Unknown;
 }
 
 } // namespace marubo

@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace marubo::store {
 
@@ -28,6 +31,22 @@ std::pair<QString, QString> tableDefinition(SqliteDb& db, const QString& schema,
                           QStringLiteral("テーブル「%1」がデータ「%2」にありません。")
                               .arg(table, native(db.file())));
     return {find.column(0).toString(), find.column(1).toString()};
+}
+
+// A copy is written into a new file: it needs no journal (a copy cut short
+// is removed with its record), and one sync of the file when it is complete,
+// and of its folder for the new name, instead of a journal's syncs.
+void writeWithoutJournal(SqliteDb& target) {
+    target.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+}
+
+void syncFolderOf(const QString& file) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return; // nothing to sync here: the file system keeps names its own way
+    ::fsync(descriptor);
+    ::close(descriptor);
 }
 
 void attach(SqliteDb& db, const QString& file, const QString& schema) {
@@ -67,8 +86,12 @@ void copyPages(SqliteDb& source, SqliteDb& target, SqliteDb& user, int busyTimeo
 void backupFile(const QString& from, const QString& to, int busyTimeoutMs) {
     SqliteDb source(from, false, busyTimeoutMs);
     QFile::remove(to);
-    SqliteDb target(to, true, busyTimeoutMs);
-    copyPages(source, target, source, busyTimeoutMs);
+    {
+        SqliteDb target(to, true, busyTimeoutMs);
+        writeWithoutJournal(target);
+        copyPages(source, target, source, busyTimeoutMs);
+    }
+    syncFolderOf(to);
 }
 
 void restoreFile(const QString& snapshot, const QString& file, int busyTimeoutMs) {
@@ -78,7 +101,10 @@ void restoreFile(const QString& snapshot, const QString& file, int busyTimeoutMs
 }
 
 void copyTable(const QString& from, const QString& table, const QString& to, int busyTimeoutMs) {
+    const bool fresh = !QFileInfo::exists(to);
     SqliteDb target(to, true, busyTimeoutMs);
+    if (fresh)
+        writeWithoutJournal(target);
     attach(target, from, QStringLiteral("source"));
     const auto [name, create] = tableDefinition(target, QStringLiteral("source"), table);
     target.exec(QStringLiteral("BEGIN"));
@@ -91,6 +117,8 @@ void copyTable(const QString& from, const QString& table, const QString& to, int
         target.exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+    if (fresh)
+        syncFolderOf(to);
 }
 
 TableRestore::TableRestore(const QString& file, const QString& table, const QString& snapshot,

@@ -2,19 +2,26 @@
 #include "support/RecordedBoxes.h"
 
 #include "app/MainWindow.h"
+#include "controls/FileChooser.h"
+#include "controls/FrozenColumnsView.h"
 #include "controls/LibBtBtn.h"
 #include "controls/LibXGrid.h"
 #include "sample/SampleDataSets.h"
 #include "store/DataModule.h"
 #include "store/DataSetFile.h"
+#include "store/Sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -23,13 +30,24 @@ using marubo::test::RecordedBoxes;
 
 namespace {
 
+// Message boxes that also note how full the window's gauge was at each message.
+struct GaugeBoxes : RecordedBoxes {
+    QProgressBar* gauge = nullptr;
+    QStringList gaugeAtMessages; // "value/maximum"
+    void showMessage(QWidget* parent, const QString& text) override {
+        if (gauge)
+            gaugeAtMessages << QStringLiteral("%1/%2").arg(gauge->value()).arg(gauge->maximum());
+        RecordedBoxes::showMessage(parent, text);
+    }
+};
+
 // The window started on a sample A level, with recorded message boxes and a
 // person who answers each selection dialog in turn (true: Run, false: Cancel).
 struct WindowRun {
     test::TestFolder folder;
     QString before = QDir::currentPath();
     sample::SampleSummary sample;
-    RecordedBoxes boxes;
+    GaugeBoxes boxes;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TMain> window;
     QList<bool> answers;
@@ -42,6 +60,7 @@ struct WindowRun {
         boxes.answer = true;
         dm = std::make_unique<TDM>();
         window = std::make_unique<TMain>(*dm, &boxes);
+        boxes.gauge = window->Gauge1;
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         for (int i = 0; i < 100 && !window->activated(); ++i)
@@ -89,10 +108,10 @@ QStringList filesBelow(const QString& folder) {
     return files;
 }
 
-// The texts of one column of the report window's grid.
+// The texts of one column of the report window's detail tab.
 QStringList reportColumn(const TMain& window, int column) {
     QStringList texts;
-    const QAbstractItemModel* model = window.reportWindow()->grid->model();
+    const QAbstractItemModel* model = window.reportWindow()->detailView->model();
     for (int row = 0; row < model->rowCount(); ++row)
         texts << model->index(row, column).data().toString();
     return texts;
@@ -122,13 +141,18 @@ private Q_SLOTS:
     void cancelSkipsADepartment();
     void emptyList();
     void singleDepartmentFillsTheGauge();
+    void markerAndDialogFollowTheDepartment_data();
+    void markerAndDialogFollowTheDepartment();
     void changedPathBoxValidatedFirst_data();
     void changedPathBoxValidatedFirst();
     void pendingRowIsMergedToo();
     void refusedValueStopsTheRun();
     void reportAfterTheRun();
+    void unlistedRowsOfferedForRemoval();
+    void summaryAfterTheRun();
     void trialChangesNoFile();
     void restoreFromTheWindow();
+    void reportFromTheListOfRuns();
 };
 
 void TestMainRun::sameAsTheBatchCommand() {
@@ -141,7 +165,9 @@ void TestMainRun::sameAsTheBatchCommand() {
     QCOMPARE(run.boxes.messages.size(), 1);
     QVERIFY(run.boxes.messages.first().startsWith(
         QStringLiteral("集計処理が完了しました。集計レコード数【")));
-    QCOMPARE(run.window->Gauge1->value(), run.window->Gauge1->maximum());
+    // Full when the last department is done, empty again once the run is over.
+    QCOMPARE(run.boxes.gaugeAtMessages, QStringList{"4/4"});
+    QCOMPARE(run.window->Gauge1->value(), 0);
 
     // The same sample merged by the batch command.
     test::TestFolder other;
@@ -214,9 +240,48 @@ void TestMainRun::singleDepartmentFillsTheGauge() {
     run.merge();
     QCOMPARE(run.dialogs, 1);
     QCOMPARE(run.boxes.messages.size(), 1);
-    // Not the busy indicator that a range of 0 to 0 would give.
-    QVERIFY(run.window->Gauge1->maximum() > 0);
-    QCOMPARE(run.window->Gauge1->value(), run.window->Gauge1->maximum());
+    // Full at the end, not the busy indicator that a range of 0 to 0 would give.
+    QCOMPARE(run.boxes.gaugeAtMessages, QStringList{"1/1"});
+    QCOMPARE(run.window->Gauge1->value(), 0);
+}
+
+void TestMainRun::markerAndDialogFollowTheDepartment_data() {
+    QTest::addColumn<bool>("trial");
+    QTest::newRow("実行") << false;
+    QTest::newRow("試算") << true;
+}
+
+// While a department's dialog is open, the list's marker is on its row, the
+// dialog names it and the gauge counts the departments done before it.
+void TestMainRun::markerAndDialogFollowTheDepartment() {
+    QFETCH(bool, trial);
+    WindowRun run;
+    QStringList seen;
+    run.whileDialogOpen = [&run, &seen] {
+        TMain& window = *run.window;
+        Tmarubou& dialog = *window.selectionDialog();
+        seen << QStringLiteral("%1|%2|%3|%4")
+                    .arg(window.LibXGrid1->currentIndex().row())
+                    .arg(dialog.windowTitle(), dialog.FolderLabel->toolTip())
+                    .arg(window.Gauge1->value());
+    };
+    run.merge(trial);
+    QCOMPARE(run.dialogs, 3);
+    QStringList expected;
+    for (int code = 2; code <= 4; ++code) {
+        const QString where = QStringLiteral("code = %1").arg(code);
+        expected << QStringLiteral("%1|部門の選択　部門 %2 / 4　%3|フォルダ：%4|%5")
+                        .arg(code - 1)
+                        .arg(code)
+                        .arg(test::rowsOf(run.sample.aLevel, "BUMON", {"Bumonmei"}, "code", where)
+                                 .value(0),
+                             QDir::toNativeSeparators(
+                                 test::rowsOf(run.sample.aLevel, "BUMON", {"Path"}, "code", where)
+                                     .value(0)))
+                        .arg(code - 1);
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(run.window->LibXGrid1->currentIndex().row(), 0); // back on the first row
 }
 
 void TestMainRun::changedPathBoxValidatedFirst_data() {
@@ -311,6 +376,117 @@ void TestMainRun::reportAfterTheRun() {
     QCOMPARE(report->windowTitle(), QStringLiteral("集計報告（1 回目）"));
     QCOMPARE(reportColumn(*run.window, 3),
              (QStringList{"スキップ（フォルダの指定がない）", "併合", "併合", "併合"}));
+    // The summary comes first: its rows, a total in thousands, and the verdict.
+    QCOMPARE(report->tabs->currentWidget(), report->summaryView);
+    const QAbstractItemModel& summary = *report->summaryView->model();
+    QCOMPARE(summary.rowCount(), 5);
+    QCOMPARE(summary.index(4, 1).data().toString(), QStringLiteral("合計"));
+    QCOMPARE(summary.index(4, 2).data().toString(), QStringLiteral("併合 3 部門"));
+    QVERIFY(summary.index(4, 3).data().toString().contains(u','));
+    QCOMPARE(summary.index(4, 3).data().toString(), summary.index(4, 4).data().toString());
+    QVERIFY(report->verdict->text().startsWith(
+        QStringLiteral("併合した 3 部門で元と書込が一致（端数差 合計 0 円）")));
+    // The department's number and name stay in view when the columns scroll.
+    controls::FrozenColumnsView& detail = *report->detailView;
+    QCOMPARE(detail.frozenColumns(), 2);
+    QVERIFY(!detail.frozenView()->isColumnHidden(1));
+    QVERIFY(detail.frozenView()->isColumnHidden(2));
+}
+
+// A shortened list: the confirmation names the rows it left behind and offers
+// to remove them; no leaves everything, yes removes them in the same run.
+void TestMainRun::unlistedRowsOfferedForRemoval() {
+    WindowRun run;
+    run.merge();
+    run.window->state.Bumon.close();
+    test::TestFolder::sql(run.sample.aLevel, {"DELETE FROM BUMON WHERE code = 2",
+                                              "UPDATE BUMON SET code = code - 1 WHERE code > 2"});
+    run.window->state.Bumon.open();
+    const QStringList before = aLevel(run.sample.aLevel);
+    run.boxes.questions.clear();
+    run.boxes.messages.clear();
+    run.dialogs = 0;
+    run.boxes.answer = false;
+    run.merge();
+    QCOMPARE(run.boxes.questions.size(), 1);
+    const QString question = run.boxes.questions.first();
+    QVERIFY2(
+        question.startsWith(QStringLiteral("B階層のデータをA階層のデータフォルダに集計します")),
+        qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("・部門番号 4（前回の集計元")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("削除してから集計します")), qPrintable(question));
+    QCOMPARE(run.dialogs, 0);
+    QVERIFY(run.boxes.messages.isEmpty());
+    QCOMPARE(aLevel(run.sample.aLevel), before);
+
+    run.boxes.answer = true;
+    run.merge();
+    QCOMPARE(run.dialogs, 2);
+    QVERIFY(test::rowsOf(run.sample.aLevel, "denpyou1", {"FlgT"}, "FlgT", "FlgT = 4").isEmpty());
+    QVERIFY(test::rowsOf(run.sample.aLevel, "Mkamoku", {"B_ID"}, "B_ID", "B_ID = 4").isEmpty());
+    QCOMPARE(reportColumn(*run.window, 3).last(),
+             QStringLiteral("削除（部門の一覧にない部門番号の行）"));
+
+    // The report's outputs never replace a data file.
+    const QString books = store::tablesFilePath(run.sample.aLevel);
+    const QStringList merged = aLevel(run.sample.aLevel);
+    struct OntoTheBooks : FileChooser {
+        QString books;
+        QString saveFile(QWidget*, const QString&, const QString&) override { return books; }
+        QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+        QString saveSheetFile(QWidget*, const QString&, const QString&) override { return books; }
+    } chooser;
+    chooser.books = books;
+    ReportWindow& report = *run.window->reportWindow();
+    report.setFileChooser(&chooser);
+    report.setSheetOpener([](const QString&) { return true; });
+    run.boxes.errors.clear();
+    QVERIFY(!report.writeCsv());
+    QVERIFY(!report.writeExcel());
+    QCOMPARE(run.boxes.errors.size(), 2);
+    for (const QString& error : run.boxes.errors)
+        QVERIFY2(
+            error.contains(
+                QStringLiteral("「%1」はデータのファイル").arg(QDir::toNativeSeparators(books))),
+            qPrintable(error));
+    QCOMPARE(aLevel(run.sample.aLevel), merged);
+}
+
+// The report offers 集計結果 on the merged A level; so does the main window,
+// and an open summary reads the books again after the next run.
+void TestMainRun::summaryAfterTheRun() {
+    WindowRun run;
+    run.merge();
+    QPushButton* offered = run.window->reportWindow()->summaryButton;
+    QVERIFY(offered);
+    offered->click();
+    SummaryWindow* summary = run.window->summaryWindow();
+    QVERIFY(summary && summary->isVisible());
+    QCOMPARE(QDir(summary->aLevel()), QDir(run.sample.aLevel));
+    QSignalSpy computed(summary, &SummaryWindow::computed);
+    if (summary->busy())
+        QVERIFY(computed.wait(20000));
+    const auto debitTotal = [&run] {
+        store::SqliteDb db(store::tablesFilePath(run.sample.aLevel), false, 1000);
+        store::SqliteStatement sum(db, "SELECT total(round(Lkingaku * 10000)) FROM denpyou1");
+        sum.step();
+        return sum.column(0).toDouble();
+    };
+    const double expected = debitTotal();
+    QCOMPARE(double(summary->model().summary().total), expected);
+    QVERIFY(summary->model().summary().total > 0);
+
+    test::TestFolder::sql(run.sample.bLevels[0], {"UPDATE denpyou1 SET Lkingaku = Lkingaku + 1"});
+    run.merge();
+    QVERIFY(summary->busy()); // the window reads the changed books
+    QVERIFY(computed.wait(20000));
+    QCOMPARE(double(summary->model().summary().total), debitTotal());
+    QVERIFY(debitTotal() > expected);
+
+    // The main window's button opens the same window.
+    run.window->BtnSummary->click();
+    QCOMPARE(run.window->summaryWindow(), summary);
+    QVERIFY(run.boxes.errors.isEmpty());
 }
 
 // 試　　算 merges copies: the same dialogs and report, and not a byte of the
@@ -321,11 +497,18 @@ void TestMainRun::trialChangesNoFile() {
     run.merge(true);
     QCOMPARE(run.dialogs, 3);
     QVERIFY(run.boxes.errors.isEmpty());
+    // The question and the completion say it is a trial, and only that.
     QCOMPARE(run.boxes.questions.size(), 1);
     QVERIFY(run.boxes.questions.first().startsWith(QStringLiteral("【試算】")));
-    QVERIFY(run.boxes.messages.first().startsWith(QStringLiteral("集計処理が完了しました。")));
+    QVERIFY(!run.boxes.questions.first().contains(QStringLiteral("データフォルダに集計します")));
+    QVERIFY(run.boxes.questions.first().contains(QStringLiteral("変更しません")));
+    QCOMPARE(run.boxes.messages.size(), 1);
+    QVERIFY(
+        run.boxes.messages.first().startsWith(QStringLiteral("【試算】集計処理が完了しました。")));
+    QVERIFY(run.boxes.messages.first().contains(QStringLiteral("これは試算です。")));
     QCOMPARE(filesBelow(run.folder.path()), before);
-    QVERIFY(run.window->reportWindow()->windowTitle().startsWith(QStringLiteral("試算")));
+    QVERIFY(run.window->reportWindow()->windowTitle().startsWith(QStringLiteral("【試算】")));
+    QVERIFY(!run.window->reportWindow()->summaryButton); // the copies are gone
     QStringList originals;
     for (const QString& b : run.sample.bLevels)
         originals << QDir::toNativeSeparators(QDir::cleanPath(b)) + QDir::separator();
@@ -337,8 +520,9 @@ void TestMainRun::restoreFromTheWindow() {
     WindowRun run;
     run.merge();
     const QStringList afterFirst = aLevel(run.sample.aLevel);
-    test::TestFolder::sql(run.sample.bLevels[0],
-                          {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
+    test::TestFolder::sql(
+        run.sample.bLevels[0],
+        {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
     run.merge();
     QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
 
@@ -362,6 +546,35 @@ void TestMainRun::restoreFromTheWindow() {
     run.boxes.answer = false; // a no changes nothing
     QVERIFY(!run.window->restoreRun(1));
     QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
+}
+
+// 報告 in the list of runs opens a report that takes the clicks while the
+// list is open, and stays usable after the list is closed.
+void TestMainRun::reportFromTheListOfRuns() {
+    WindowRun run;
+    run.merge();
+    run.window->reportWindow()->close();
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* history = qobject_cast<HistoryWindow*>(QApplication::activeModalWidget());
+        if (!history) {
+            seen << QStringLiteral("no list");
+            return;
+        }
+        history->reportButton->click();
+        ReportWindow* report = run.window->reportWindow();
+        QTRY_VERIFY(report && report->isVisible());
+        seen << (QApplication::activeModalWidget() == report ? QStringLiteral("in front")
+                                                             : QStringLiteral("behind"));
+        QTabBar* tabs = report->tabs->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        seen << report->tabs->tabText(report->tabs->currentIndex());
+        report->close();
+        history->close();
+    });
+    run.window->BtnUndo->click();
+    QCOMPARE(seen, (QStringList{"in front", "明細"}));
+    QCOMPARE(run.window->reportWindow()->windowTitle(), QStringLiteral("集計報告（1 回目）"));
 }
 
 QTEST_MAIN(TestMainRun)

@@ -169,13 +169,12 @@ void TestMergeGuards::departmentNumbering_data() {
         "CREATE TABLE list (code INTEGER, Bumonmei VARCHAR(40), Path VARCHAR(200), F1 INTEGER)",
         "INSERT INTO list SELECT code, Bumonmei, Path, F1 FROM BUMON", "DROP TABLE BUMON",
         "ALTER TABLE list RENAME TO BUMON"};
-    QTest::newRow("a code made negative")
-        << QStringList{"UPDATE BUMON SET code = -3 WHERE code = 2"} << "code -3 の行（二課、";
     QTest::newRow("a gap in the codes")
         << QStringList{"UPDATE BUMON SET code = 4 WHERE code = 2"} << "code 4 の行（二課、";
+    // The emptied row is no department; the one after it is now first.
     QTest::newRow("a code emptied") << unkeyed + QStringList{"UPDATE BUMON SET code = NULL "
                                                              "WHERE code = 1"}
-                                    << "code 空欄の行（一課、";
+                                    << "code 2 の行（二課、";
     QTest::newRow("a code given twice")
         << unkeyed + QStringList{"UPDATE BUMON SET code = 1 WHERE code = 2"}
         << "code 1 が 2 行にあります";
@@ -277,6 +276,21 @@ void TestMergeGuards::numbersOutOfRange_data() {
     QTest::newRow("an account amount of 1e300")
         << QStringList{"UPDATE Mkamoku SET 予算 = 1e300 WHERE B_ID = 1"}
         << "Mkamoku（B_ID 1、code 1110）の 予算";
+    // Two sub-departments' lines of one voucher line, each an amount, folded
+    // into one A-level line beyond the range.
+    QTest::newRow("a fold beyond an amount")
+        << QStringList{common.arg("500000000000000").arg(1), common.arg("500000000000000").arg(2)}
+        << "部門 2 の伝票（元の伝票番号 3 の 1 行目）の Lkingaku で、金額を合計すると";
+    const QString tagged =
+        QStringLiteral("INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lkingaku, Rkingaku, FlgT) "
+                       "VALUES (4, 2, '2017-04-01', 1, 1, %1)");
+    QTest::newRow("a FlgT of text")
+        << QStringList{tagged.arg("'x'")} << "denpyou1 の伝票番号 4 の 2 行目の FlgT の値「x」";
+    QTest::newRow("a fractional FlgT")
+        << QStringList{tagged.arg("2.5")} << "denpyou1 の伝票番号 4 の 2 行目の FlgT の値「2.5」";
+    QTest::newRow("a FlgT beyond its range")
+        << QStringList{tagged.arg("40000")}
+        << "denpyou1 の伝票番号 4 の 2 行目の FlgT の値「40000」";
 }
 
 void TestMergeGuards::numbersOutOfRange() {

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void voucherNumbersNeverCollide();
     void foldedAmountsAreRounded_data();
     void foldedAmountsAreRounded();
+    void foldKeepsTheFirstSubDepartmentsLine_data();
+    void foldKeepsTheFirstSubDepartmentsLine();
     void whatNeverReachesTheALevel();
     void accountsAreTaggedAndCleared();
     void twoRunsGiveWhatOneGives();
@@ -39,7 +41,14 @@ void TestMergeRun::foldsLinesOfOneVoucherLine() {
     QCOMPARE(h.run->total(), 3);
     QCOMPARE(h.messages, (QStringList{"?B階層のデータをA階層のデータフォルダに集計します",
                                       "集計処理が完了しました。集計レコード数【3】"}));
-    QCOMPARE(h.positions, (QList<qsizetype>{0, 2, 1, 2, 2, 2}));
+    // The gauge starts empty and is full once the last department is done.
+    QCOMPARE(h.positions, (QList<qsizetype>{0, 3, 1, 3, 2, 3, 3, 3}));
+    // The one dialog (the others have no folder) says whose sub-departments it shows.
+    QCOMPARE(h.inTurn.size(), 1);
+    QCOMPARE(h.inTurn[0].number, 3);
+    QCOMPARE(h.inTurn[0].count, 3);
+    QCOMPARE(h.inTurn[0].name, QStringLiteral("第三"));
+    QCOMPARE(QDir::cleanPath(h.inTurn[0].folder), QDir::cleanPath(b));
     QCOMPARE(h.state->Bumon.recNo(), qsizetype(0));
 }
 
@@ -91,6 +100,45 @@ void TestMergeRun::foldedAmountsAreRounded() {
     QCOMPARE(h.merge(), MergeRun::Outcome::Completed);
     QCOMPARE(test::rowsOf(a, "denpyou1", {"SNo", "Lkingaku", "Rkingaku"}, "SNo"),
              QStringList{"10001|" + folded + "|" + folded});
+}
+
+void TestMergeRun::foldKeepsTheFirstSubDepartmentsLine_data() {
+    QTest::addColumn<int>("ownLineOf");     // the sub-department with a line of its own
+    QTest::addColumn<QList<int>>("ratios"); // of the common line's debit account
+    QTest::addColumn<QString>("folded");
+    // One voucher line that is a common line shared to one sub-department and
+    // a line of the other: the folded line takes the fields of the lower
+    // sub-department's line, whichever was collected first.
+    QTest::newRow("own line of 1, share of 2")
+        << 1 << QList<int>{0, 1000} << "10001|1|1|130|130|一課の明細";
+    QTest::newRow("share of 1, own line of 2")
+        << 2 << QList<int>{1000, 0} << "10001|1|1|130|130|共通の明細";
+}
+
+void TestMergeRun::foldKeepsTheFirstSubDepartmentsLine() {
+    QFETCH(int, ownLineOf);
+    QFETCH(QList<int>, ratios);
+    QFETCH(QString, folded);
+    const auto withText = [](Row row, const QString& text) {
+        for (auto& [field, value] : row)
+            if (field == u"tekiyou1")
+                value = text;
+        return row;
+    };
+    RunHarness h;
+    const QString b = bLevel(
+        h.folder, "B", 2,
+        {withText(line(5, 1, 0, 100), QStringLiteral("共通の明細")),
+         withText(line(5, 1, ownLineOf, 30),
+                  ownLineOf == 1 ? QStringLiteral("一課の明細") : QStringLiteral("二課の明細"))});
+    test::putRows(b, "anbunwari",
+                  {{{"kamoku_CD", "5110"}, {"比率1", ratios[0]}, {"比率2", ratios[1]}}});
+    const QString a = test::makeALevel(h.folder, "A", kPassWord, {{"第一", b}});
+    h.open(a);
+    QCOMPARE(h.merge(), MergeRun::Outcome::Completed);
+    QCOMPARE(test::rowsOf(a, "denpyou1",
+                          {"SNo", "Sub_No", "FlgT", "Lkingaku", "Rkingaku", "tekiyou1"}, "SNo"),
+             QStringList{folded});
 }
 
 void TestMergeRun::whatNeverReachesTheALevel() {

@@ -1,6 +1,8 @@
 #include "support/Levels.h"
 
 #include "select/BumonSelection.h"
+#include "store/DataSetFile.h"
+#include "store/Sqlite.h"
 #include "util/Abort.h"
 
 #include <QtTest>
@@ -40,9 +42,11 @@ private Q_SLOTS:
     void hierarchy_data();
     void hierarchy();
     void extremeLevels();
-    void keyRuleUntilTheNextRecompute();
+    void aChangedMarkIsRecomputedAtOnce_data();
+    void aChangedMarkIsRecomputedAtOnce();
     void emptyTable();
     void rowsCannotBeAddedOrRemoved();
+    void unchangedMarksWriteNothing();
 };
 
 void TestRecompute::hierarchy_data() {
@@ -97,34 +101,41 @@ void TestRecompute::extremeLevels() {
     QCOMPARE(h.rows(), (QStringList{"1||||1|10||", "2|||||||", "3|1||||1|1|1"}));
 }
 
-void TestRecompute::keyRuleUntilTheNextRecompute() {
+void TestRecompute::aChangedMarkIsRecomputedAtOnce_data() {
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("0 typed over nothing") << QVariant() << QVariant(0) << false;
+    QTest::newRow("0 typed over 1") << QVariant(1) << QVariant(0) << false;
+    QTest::newRow("1 removed") << QVariant(1) << QVariant() << false;
+    QTest::newRow("1 typed") << QVariant() << QVariant(1) << true;
+}
+
+// What the dialog does after every change of 集計対象=1: F11 says at once
+// what the run will take, and the current row stays where it was.
+void TestRecompute::aChangedMarkIsRecomputedAtOnce() {
+    QFETCH(QVariant, before);
+    QFETCH(QVariant, typed);
+    QFETCH(bool, taken);
     Harness h;
-    test::putRows(h.b, "Bumon", {summary(1, 1), input(2, 2, QVariant())});
+    test::putRows(h.b, "Bumon", {summary(1, 1), input(2, 2, before), input(3, 2, 1)});
     h.selection.activate();
     store::Table& table = h.selection.BumonTB;
     QVERIFY(table.findKey({2}));
-    // Typing 0 into 集計対象=1 marks the row taken, until the next recompute.
     table.edit();
-    table.fieldByName("F12").setAsInteger(0);
+    table.fieldByName("F12").setValue(typed);
     table.post();
-    h.selection.keyRule();
-    QCOMPARE(table.fieldByName("F11").asInteger(), 1);
     h.selection.SetSelection();
-    QVERIFY(table.fieldByName("F11").isNull());
-    QCOMPARE(table.fieldByName("code").asInteger(), 2); // the current row is kept
-    // Removing the mark clears it at once.
-    table.edit();
-    table.fieldByName("F12").setAsString(QString());
-    table.post();
-    h.selection.keyRule();
-    QVERIFY(table.fieldByName("F11").isNull());
+    QCOMPARE(table.fieldByName("code").asInteger(), 2);
+    QCOMPARE(table.fieldByName("F11").asInteger() == 1, taken);
+    QCOMPARE(test::rowsOf(h.b, "Bumon", {"F11"}, "code").last(), QStringLiteral("1"));
 }
 
 void TestRecompute::emptyTable() {
     Harness h;
     h.selection.activate();
     QCOMPARE(h.selection.BumonTB.recordCount(), qsizetype(0));
-    h.selection.keyRule();
+    h.selection.SetSelection();
     QCOMPARE(h.selection.BumonTB.recordCount(), qsizetype(0));
 }
 
@@ -135,6 +146,35 @@ void TestRecompute::rowsCannotBeAddedOrRemoved() {
     QVERIFY_THROWS_EXCEPTION(Abort, h.selection.BumonTB.append());
     QVERIFY_THROWS_EXCEPTION(Abort, h.selection.BumonTB.deleteRecord());
     QCOMPARE(h.selection.BumonTB.recordCount(), qsizetype(1));
+}
+
+// A recompute that leaves every mark as it was commits nothing: the data set's
+// file is not written (and not synced) for it.
+void TestRecompute::unchangedMarksWriteNothing() {
+    Harness h;
+    test::putRows(h.b, "Bumon", {summary(1, 1), input(2, 2, 1), input(3, 2, QVariant())});
+    h.selection.activate();
+    h.selection.close();
+    const QStringList marked = h.rows();
+    // Another connection sees whether the file was changed.
+    store::SqliteDb other(store::tablesFilePath(h.b), false, 1000);
+    const auto fileVersion = [&other] {
+        store::SqliteStatement version(other, QStringLiteral("PRAGMA data_version"));
+        version.step();
+        return version.columnInt64(0);
+    };
+    const qint64 before = fileVersion();
+    h.selection.activate();
+    h.selection.close();
+    QCOMPARE(fileVersion(), before);
+    QCOMPARE(h.rows(), marked);
+
+    test::TestFolder::sql(h.b, {"UPDATE Bumon SET F12 = 1 WHERE code = 3"});
+    const qint64 edited = fileVersion();
+    h.selection.activate();
+    h.selection.close();
+    QVERIFY(fileVersion() != edited);
+    QCOMPARE(h.rows(), (QStringList{"1||||1|10||", "2|1|||1|1||", "3|1|||1|1||"}));
 }
 
 QTEST_GUILESS_MAIN(TestRecompute)
