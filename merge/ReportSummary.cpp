@@ -1,7 +1,10 @@
 #include "ReportSummary.h"
 
+#include "store/FieldDef.h"
+
 #include <QHash>
 #include <cmath>
+#include <optional>
 
 namespace marubo {
 
@@ -21,25 +24,39 @@ const QString kRemovedLines = QStringLiteral("削除 明細行数");
 const QString kRemovedDebit = QStringLiteral("削除 借方金額");
 const QString kRemovedCredit = QStringLiteral("削除 貸方金額");
 
-// Amounts are kept in whole ten-thousandths, so that sums are exact.
-qint64 units(const QVariant& value) {
-    return std::llround(value.toDouble() * 10000.0);
+// Amounts are kept in whole ten-thousandths, so that sums are exact; none for
+// a value that many ten-thousandths do not fit in 64 bits (a damaged record's).
+using Units = std::optional<qint64>;
+
+Units units(const QVariant& value) {
+    return store::wholeNumber(std::round(value.toDouble() * 10000.0));
+}
+
+Units plus(Units total, Units amount) {
+    qint64 sum;
+    if (!total || !amount || __builtin_add_overflow(*total, *amount, &sum))
+        return std::nullopt;
+    return sum;
 }
 
 double fromUnits(qint64 amount) {
     return double(amount) / 10000.0;
 }
 
-QString grouped(qint64 whole) {
-    QString digits = QString::number(whole < 0 ? -whole : whole);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+// Digits of a whole number, thousands separated by commas.
+template <typename Whole> QString grouped(Whole whole) {
+    QString digits = QString::number(whole);
+    const qsizetype first = digits.startsWith(u'-') ? 1 : 0;
+    for (qsizetype at = digits.size() - 3; at > first; at -= 3)
         digits.insert(at, u',');
-    return whole < 0 ? u'-' + digits : digits;
+    return digits;
 }
 
-QString yen(qint64 amount) {
-    QString text = reportText(fromUnits(amount));
-    if (amount > 0)
+QString yen(Units amount) {
+    if (!amount)
+        return QStringLiteral("扱える範囲を超える額");
+    QString text = reportText(fromUnits(*amount));
+    if (*amount > 0)
         text.prepend(u'+');
     return text + QStringLiteral(" 円");
 }
@@ -62,16 +79,19 @@ QString reportText(const QVariant& value) {
         return value.toString();
     if (value.typeId() != QMetaType::Double)
         return grouped(value.toLongLong());
-    const qint64 amount = units(value);
-    const qint64 magnitude = amount < 0 ? -amount : amount;
+    const Units amount = units(value);
+    if (!amount)
+        return store::floatText(value.toDouble()); // as stored
+    // Unsigned, so that -2^63 has a magnitude too.
+    const quint64 magnitude = *amount < 0 ? 0 - quint64(*amount) : quint64(*amount);
     QString text = grouped(magnitude / 10000);
-    if (const qint64 fraction = magnitude % 10000; fraction != 0) {
+    if (const quint64 fraction = magnitude % 10000; fraction != 0) {
         QString decimals = QString::number(fraction).rightJustified(4, u'0');
         while (decimals.endsWith(u'0'))
             decimals.chop(1);
         text += u'.' + decimals;
     }
-    return amount < 0 ? u'-' + text : text;
+    return *amount < 0 ? u'-' + text : text;
 }
 
 ReportSummary ReportSummary::of(const RunReport& report) {
@@ -90,7 +110,7 @@ ReportSummary ReportSummary::of(const RunReport& report) {
                 masterPairs << std::pair{c, at.value(written)};
         }
 
-    QList<qint64> totals(summary.columns.size() - 3, 0);
+    QList<Units> totals(summary.columns.size() - 3, qint64(0));
     QStringList notMerged, differing, mastersDiffer, removed;
     qsizetype merged = 0;
     for (const QVariantList& source : report.rows) {
@@ -102,7 +122,7 @@ ReportSummary ReportSummary::of(const RunReport& report) {
             row << value(column);
         for (qsizetype c = 3; c < row.size(); ++c)
             if (isNumber(row[c]))
-                totals[c - 3] += units(row[c]);
+                totals[c - 3] = plus(totals[c - 3], units(row[c]));
         summary.rows << row;
 
         if (row[2].toString() == removedOutcomeText()) {
@@ -117,7 +137,7 @@ ReportSummary ReportSummary::of(const RunReport& report) {
             continue;
         }
         ++merged;
-        const qint64 debit = units(row[7]), credit = units(row[8]);
+        const Units debit = units(row[7]), credit = units(row[8]);
         if (debit != 0 || credit != 0)
             differing << QStringLiteral("%1（借方 %2、貸方 %3）")
                              .arg(named(row), yen(debit), yen(credit));
@@ -130,11 +150,11 @@ ReportSummary ReportSummary::of(const RunReport& report) {
 
     summary.total = QVariantList{QVariant(), QStringLiteral("合計"),
                                  QStringLiteral("併合 %1 部門").arg(merged)};
-    for (const qint64 total : totals)
-        summary.total << fromUnits(total);
+    for (const Units total : totals)
+        summary.total << (total ? QVariant(fromUnits(*total)) : QVariant());
 
     QStringList verdict;
-    const qint64 debitTotal = totals[4], creditTotal = totals[5];
+    const Units debitTotal = totals[4], creditTotal = totals[5];
     if (merged == 0) {
         verdict << QStringLiteral("併合した部門はありません");
     } else if (differing.isEmpty() && mastersDiffer.isEmpty()) {

@@ -16,7 +16,7 @@ namespace marubo {
 struct ReportSummary {
     QStringList columns; // 部門番号, 部門名, 結果, the amounts, the rounding differences
     QList<QVariantList> rows; // one per department; amounts empty where nothing was merged
-    QVariantList total;       // 合計: the sums over the departments
+    QVariantList total;       // 合計: the sums over the departments; empty where none fits
     QString verdict;
     // Every merged department wrote what it took: the voucher amounts without
     // a rounding difference and each account master's sums equal.
@@ -31,7 +31,8 @@ struct ReportSummary {
 };
 
 // A number as the report shows it: thousands separated by commas, amounts
-// with the decimals they have (at most four); empty for no value, a text as it is.
+// with the decimals they have (at most four); empty for no value, a text as it
+// is, a number beyond any amount (a damaged record's) as stored.
 QString reportText(const QVariant& value);
 
 } // namespace marubo

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include <limits>
 
 using namespace marubo;
 using namespace marubo::test;
@@ -149,6 +150,9 @@ void TestRunReport::numbersAsShown_data() {
     QTest::newRow("zero") << QVariant(0.0) << "0";
     QTest::newRow("the largest amount")
         << QVariant(qint64(922337203685477)) << "922,337,203,685,477";
+    QTest::newRow("the smallest count")
+        << QVariant(std::numeric_limits<qint64>::min()) << "-9,223,372,036,854,775,808";
+    QTest::newRow("a stored value beyond any amount") << QVariant(-1e300) << "-1e+300";
     QTest::newRow("a text as it is") << QVariant(QStringLiteral("1000")) << "1000";
     QTest::newRow("nothing") << QVariant() << "";
 }
@@ -252,6 +256,21 @@ void TestRunReport::summaryTotalsAndVerdict_data() {
         << "元と書込に端数差のある部門: 1 部門1（借方 -0.1 円、貸方 -0.1 円）、"
            "2 部門2（借方 -0.2 円、貸方 -0.2 円）。端数差 合計 借方 -0.3 円、貸方 -0.3 円"
            "（合算した明細の金額を円未満で丸めた差）。"
+        << false;
+    // A record's report damaged on disk: what no amount holds is no figure.
+    QTest::newRow("a stored value beyond any amount")
+        << QList<QVariantList>{{1e300, 100.0, 0.0, 1, 1}, {50.0, 50.0, 0.0, 2, 2}, {}}
+        << QStringList{"", "", "150", "150", "0", "0"}
+        << "併合した 2 部門で元と書込が一致（端数差 合計 0 円）。"
+           "併合していない部門: 3 部門3（スキップ（フォルダが見つからない））。"
+        << true;
+    QTest::newRow("a rounding difference beyond any amount")
+        << QList<QVariantList>{{100.0, 100.0, 1e300, 1, 1}, {50.0, 50.0, 0.0, 2, 2}, {}}
+        << QStringList{"150", "", "150", "", "", ""}
+        << "元と書込に端数差のある部門: 1 部門1（借方 扱える範囲を超える額、"
+           "貸方 扱える範囲を超える額）。端数差 合計 借方 扱える範囲を超える額、"
+           "貸方 扱える範囲を超える額（合算した明細の金額を円未満で丸めた差）。"
+           "併合していない部門: 3 部門3（スキップ（フォルダが見つからない））。"
         << false;
     QTest::newRow("nothing merged")
         << QList<QVariantList>{{}, {}, {}} << QStringList{"0", "0", "0", "0", "0", "0"}
