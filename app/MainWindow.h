@@ -112,6 +112,9 @@ private:
     void progress(qsizetype position, qsizetype maximum) override;
     void processEvents() override;
     void setRunning(bool running);
+    // Completes a restore another program of this start-up directory left
+    // half-way, letting go of the A level for it.
+    void completeInterruptedWork();
     // Settles the path box and the list before a run; false when the run must not start.
     bool readyToRun();
 

@@ -64,6 +64,9 @@ public:
 private:
     QString problemBeforeRun();
     QStringList bLevelFolders();
+    QString interruptedWorkProblem();
+    QStringList mergedDepartments() const;
+    void noteMerged();
     void finishRecord(const QString& outcome);
     void oneDepartment(qsizetype index, DepartmentResult& result);
     void checkCountedOnce(const DepartmentResult& department);

@@ -8,6 +8,7 @@
 #include "app/MainState.h"
 #include "merge/DryRunCopies.h"
 #include "merge/MergeRun.h"
+#include "merge/RestoreRun.h"
 #include "merge/RunHistory.h"
 #include "select/BumonSelection.h"
 #include "store/DataSetFile.h"
@@ -102,8 +103,15 @@ void reportLinesNotCarried(const MergeRun& run, QTextStream& out) {
                 << Qt::endl;
 }
 
+QString workFolderOf(const QString& startDir) {
+    return QDir(startDir).filePath(QStringLiteral("WKData"));
+}
+
 int listHistory(const QString& startDir) {
     QTextStream out(stdout);
+    // What a killed run or restore left is completed before it is listed.
+    for (const QString& note : completeInterruptedWork(workFolderOf(startDir), kBusyTimeoutMs))
+        QTextStream(stderr) << note << Qt::endl;
     for (const RunRecord& record : RunHistory(startDir).records())
         out << QStringList{QString::number(record.number), record.started.toString(Qt::ISODate),
                            QDir::toNativeSeparators(record.aLevel), record.outcomeText(),
@@ -123,8 +131,9 @@ int restore(const QString& startDir, const QString& numberText) {
     }
     RunHistory history(startDir);
     try {
-        const RunRecord undo = restoreRun(
-            history, number, QDir(startDir).filePath(QStringLiteral("WKData")), kBusyTimeoutMs);
+        const RunRecord undo =
+            restoreRun(history, number, workFolderOf(startDir), kBusyTimeoutMs,
+                       [](const QString& note) { QTextStream(stdout) << note << Qt::endl; });
         QTextStream(stdout) << QStringLiteral("%1 回目の実行の前の状態に戻しました"
                                               "（この操作は %2 回目として記録しました）。")
                                    .arg(number)
@@ -152,6 +161,10 @@ void printReport(const RunReport& report, QTextStream& out) {
 // its B levels. Returns the exit status.
 int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
     QTextStream err(stderr);
+    // What a killed run or restore left is completed before the A level is read.
+    for (const QString& note :
+         completeInterruptedWork(workFolderOf(QDir::currentPath()), kBusyTimeoutMs))
+        QTextStream(stdout) << note << Qt::endl;
     std::optional<DryRunCopies> copies;
     if (dryRun) {
         if (!QFileInfo::exists(store::tablesFilePath(aLevel))) {
@@ -184,21 +197,38 @@ int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
     }
     state.prepareWorkFolder();
     MergeRun run(dm, state.Bumon, answers, MergeRun::Options{.recorded = !dryRun});
-    const MergeRun::Outcome outcome = run.run();
+    const auto report = [&] {
+        RunReport report = run.report();
+        if (copies)
+            for (QVariantList& row : report.rows)
+                for (QVariant& value : row)
+                    if (value.typeId() == QMetaType::QString)
+                        value = copies->inOriginalTerms(value.toString());
+        return report;
+    };
+    MergeRun::Outcome outcome;
+    try {
+        outcome = run.run();
+    } catch (...) {
+        // The report the record keeps is written whatever ended the run.
+        if (!reportFile.isEmpty() && !run.results().isEmpty()) {
+            try {
+                writeReportCsv(report(), reportFile);
+            } catch (const std::exception& error) {
+                err << failureText(error) << Qt::endl;
+            }
+        }
+        throw;
+    }
     state.FormClose();
     QTextStream out(stdout);
     reportLinesNotCarried(run, out);
-    RunReport report = run.report();
     if (copies) {
-        for (QVariantList& row : report.rows)
-            for (QVariant& value : row)
-                if (value.typeId() == QMetaType::QString)
-                    value = copies->inOriginalTerms(value.toString());
         out << QStringLiteral("試算: A階層とB階層のファイルは変更していません。") << Qt::endl;
-        printReport(report, out);
+        printReport(report(), out);
     }
     if (!reportFile.isEmpty() && !run.results().isEmpty())
-        writeReportCsv(report, reportFile);
+        writeReportCsv(report(), reportFile);
     if (outcome != MergeRun::Outcome::Completed)
         return 1;
     return run.missingFolders() > 0 ? 3 : 0;

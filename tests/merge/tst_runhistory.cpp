@@ -1,5 +1,6 @@
 #include "RunHarness.h"
 
+#include "merge/RestoreRun.h"
 #include "merge/RunHistory.h"
 #include "merge/RunLock.h"
 #include "store/DataSetFile.h"
