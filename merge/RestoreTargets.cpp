@@ -54,34 +54,23 @@ bool isRewrittenHeaderByte(qint64 offset) {
            (offset >= 92 && offset < 100);
 }
 
-// Whether the file of `db` holds the pages of `staged`, all but the fields a
-// page copy rewrites.
-bool holdsPagesOf(store::SqliteDb& db, const QString& staged) {
-    store::DataFileBytes bytes(db);
-    QFile copy(staged);
-    if (!copy.open(QIODevice::ReadOnly) || copy.size() != bytes.size())
+// Whether the file of `db` holds the bytes of `staged`; unless `exact`, all
+// but the fields a page copy rewrites. Both are read through SQLite's handles:
+// a second descriptor closed in this process would drop SQLite's locks.
+bool holdsBytesOf(store::SqliteDb& db, store::SqliteDb& staged, bool exact) {
+    store::DataFileBytes mine(db), theirs(staged);
+    if (mine.size() != theirs.size())
         return false;
-    QByteArray mine(1 << 20, Qt::Uninitialized);
-    for (qint64 offset = 0; offset < bytes.size();) {
-        const qsizetype count = bytes.read(offset, mine.data(), mine.size());
-        const QByteArray theirs = copy.read(count);
-        if (theirs.size() != count)
+    QByteArray a(1 << 20, Qt::Uninitialized), b(1 << 20, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < mine.size();) {
+        const qsizetype count = mine.read(offset, a.data(), a.size());
+        if (theirs.read(offset, b.data(), count) != count)
             return false;
         for (qsizetype i = 0; i < count; ++i)
-            if (mine[i] != theirs[i] && !isRewrittenHeaderByte(offset + i))
+            if (a[i] != b[i] && (exact || !isRewrittenHeaderByte(offset + i)))
                 return false;
         offset += count;
     }
-    return true;
-}
-
-bool sameBytes(const QString& one, const QString& other) {
-    QFile a(one), b(other);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
-        return false;
-    while (!a.atEnd())
-        if (a.read(1 << 20) != b.read(1 << 20))
-            return false;
     return true;
 }
 
@@ -100,6 +89,13 @@ QStringList rowsOf(store::SqliteDb& db, const QString& table) {
     }
     rows.sort();
     return rows;
+}
+
+bool looksLikeDataFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // SQLite says why it cannot be opened
+    return file.size() == 0 || file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
 void exclusive(store::SqliteDb& db) {
@@ -213,7 +209,11 @@ void RestoreTargets::takeALevel(const RunRecord& run, int busyTimeoutMs) {
                          .arg(runNumber_);
         return;
     }
+    // A file without a data file's header is not opened by SQLite at all: it
+    // would play a journal left beside it back into it before it is kept.
     try {
+        if (!looksLikeDataFile(aFile_))
+            throw store::EngineError(store::EngineError::Kind::Corrupt, {});
         a_ = std::make_unique<store::SqliteDb>(aFile_, false, busyTimeoutMs);
         exclusive(*a_);
         pageCopy_ = std::make_unique<store::PageCopy>(*a_, *stagedA_, busyTimeoutMs);
@@ -281,13 +281,13 @@ QList<RestoreTargets::State> RestoreTargets::states(const QList<qint64>& before)
         if (aLevelDamaged())
             states << State::Before;
         else
-            states << (sameBytes(aFile_, stagedAFile_) ? State::After : State::Changed);
+            states << (holdsBytesOf(*a_, *stagedA_, true) ? State::After : State::Changed);
     } else if (aLevelDamaged()) {
         states << State::Changed;
     } else if (store::DataFileBytes(*a_).changeCounter() == quint32(aBefore)) {
         states << State::Before;
     } else {
-        states << (holdsPagesOf(*a_, stagedAFile_) ? State::After : State::Changed);
+        states << (holdsBytesOf(*a_, *stagedA_, false) ? State::After : State::Changed);
     }
     for (qsizetype i = 0; i < qsizetype(bLevels_.size()); ++i) {
         BLevel& b = bLevels_[size_t(i)];

@@ -11,10 +11,10 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -129,6 +129,7 @@ private Q_SLOTS:
     void reportAfterTheRun();
     void trialChangesNoFile();
     void restoreFromTheWindow();
+    void startCompletesAnInterruptedRestore();
 };
 
 void TestMainRun::sameAsTheBatchCommand() {
@@ -337,8 +338,9 @@ void TestMainRun::restoreFromTheWindow() {
     WindowRun run;
     run.merge();
     const QStringList afterFirst = aLevel(run.sample.aLevel);
-    test::TestFolder::sql(run.sample.bLevels[0],
-                          {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
+    test::TestFolder::sql(
+        run.sample.bLevels[0],
+        {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
     run.merge();
     QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
 
@@ -362,6 +364,46 @@ void TestMainRun::restoreFromTheWindow() {
     run.boxes.answer = false; // a no changes nothing
     QVERIFY(!run.window->restoreRun(1));
     QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
+}
+
+void TestMainRun::startCompletesAnInterruptedRestore() {
+    WindowRun run;
+    run.merge();
+    const QStringList afterFirst = aLevel(run.sample.aLevel);
+    test::TestFolder::sql(
+        run.sample.bLevels[0],
+        {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
+    run.merge();
+    const QString start = run.window->state.StartDir;
+    run.window.reset(); // the window is closed
+    run.dm.reset();
+
+    // Another program's restore of run 2 is killed when it has begun to write
+    // the B levels, its journal written, nothing committed.
+    QProcess restore;
+    restore.start(QStringLiteral(RESTORE_CHILD_PATH),
+                  {start, QStringLiteral("2"), QStringLiteral("on:tables.sqlite-journal")});
+    QVERIFY(restore.waitForFinished(60000));
+    QCOMPARE(restore.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(RunHistory(start).interruptedRestores().size(), 1);
+    QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
+
+    // The window's start completes it before it opens the A level.
+    run.boxes.messages.clear();
+    run.dm = std::make_unique<TDM>();
+    run.window = std::make_unique<TMain>(*run.dm, &run.boxes);
+    run.window->show();
+    for (int i = 0; i < 100 && !run.window->activated(); ++i)
+        QTest::qWait(10);
+    QVERIFY(run.window->activated());
+    QVERIFY2(!run.boxes.messages.isEmpty() &&
+                 run.boxes.messages.first().contains(QStringLiteral("最後まで行いました")),
+             qPrintable(run.boxes.messages.join(u'\n')));
+    QVERIFY(RunHistory(start).interruptedRestores().isEmpty());
+    QCOMPARE(RunHistory(start).records().first().outcomeText(),
+             QStringLiteral("2 回目の前に戻す：完了"));
+    QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
+    QCOMPARE(run.window->state.Bumon.recordCount(), 4); // and opens the A level restored
 }
 
 QTEST_MAIN(TestMainRun)
