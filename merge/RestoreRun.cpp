@@ -17,7 +17,7 @@ namespace marubo {
 
 namespace {
 
-constexpr qint64 kSpaceMargin = 4 << 20;
+constexpr qint64 kSpaceMargin = 1 << 20;
 const QString kNothingChanged = QStringLiteral("元に戻せませんでした。何も変更していません。\n");
 
 QString native(const QString& path) {
@@ -226,6 +226,10 @@ RunRecord restoreRun(RunHistory& history, int number, const QString& workFolder,
         if (note)
             note(text);
     const std::optional<RunRecord> found = history.find(number);
+    if (!found && store::isRealFolder(QDir(history.folder()).filePath(QString::number(number))))
+        throw UserError(QStringLiteral("%1 回目の実行の記録は、読めないか書き換えられているため、"
+                                       "元に戻せません。")
+                            .arg(number));
     if (!found)
         throw UserError(QStringLiteral("%1 回目の実行の記録はありません。").arg(number));
     const RunRecord& run = *found;

@@ -23,7 +23,7 @@ namespace {
 const QString kManifest = QStringLiteral("manifest.json");
 constexpr qint64 kManifestLimit = 1 << 20;
 // Room for the manifest, the report and the Bumon copies besides the A level.
-constexpr qint64 kSpaceMargin = 4 << 20;
+constexpr qint64 kSpaceMargin = 1 << 20;
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -103,7 +103,7 @@ void RunHistory::checkSpace(qint64 needed) const {
     if (available < 0 || needed <= available)
         return;
     const auto megabytes = [](qint64 bytes) {
-        return QString::number((bytes + 1048575) / 1048576);
+        return QString::number(bytes / 1048576.0, 'f', 1);
     };
     throw UserError(QStringLiteral("記録の保存先「%1」のディスクの空きが足りません"
                                    "（必要 約 %2 MB、空き %3 MB）。"

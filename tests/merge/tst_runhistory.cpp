@@ -213,7 +213,7 @@ void TestRunHistory::restoreRefusals_data() {
                                                       << "記録を取った時のファイルではありません";
     QTest::newRow("the record names a file outside its folder")
         << "edited file"
-        << "2 回目の実行の記録はありません。";
+        << "2 回目の実行の記録は、読めないか書き換えられているため";
     QTest::newRow("the record of an older layout") << "edited format"
                                                    << "以前の版で作られた";
     QTest::newRow("the A level replaced by a copy") << "copied A"
