@@ -154,26 +154,34 @@ void RestoreTargets::rollBack() {
     rawFd_ = -1;
 }
 
+bool RestoreTargets::isRecordedFile(const QString& level, const QString& folder,
+                                    const QString& identity) {
+    const QString file = store::tablesFilePath(folder);
+    if (!QFileInfo::exists(file)) {
+        problems_ << QStringLiteral("%1のフォルダ「%2」にデータが見つかりません。%3 回目の記録を"
+                                    "取った後に移動されたか削除されたため、元に戻せません。")
+                         .arg(level, native(folder))
+                         .arg(runNumber_);
+        return false;
+    }
+    if (store::fileIdentity(file) != identity) {
+        problems_ << QStringLiteral("%1のデータ「%2」は、%3 回目の記録を取った時のファイルでは"
+                                    "ありません（別のデータか、置き換えられたファイルです）。"
+                                    "元に戻せません。")
+                         .arg(level, native(file))
+                         .arg(runNumber_);
+        return false;
+    }
+    return true;
+}
+
 void RestoreTargets::takeBLevel(const RunRecord::SavedBumon& saved, int busyTimeoutMs) {
     BLevel& b = bLevels_.emplace_back();
     b.folder = saved.folder;
     b.savedTable = saved.table;
     const QString file = store::tablesFilePath(saved.folder);
-    if (!QFileInfo::exists(file)) {
-        problems_ << QStringLiteral("B階層のフォルダ「%1」にデータが見つかりません。%2 回目の記録を"
-                                    "取った後に移動されたか削除されたため、元に戻せません。")
-                         .arg(native(saved.folder))
-                         .arg(runNumber_);
+    if (!isRecordedFile(QStringLiteral("B階層"), saved.folder, saved.identity))
         return;
-    }
-    if (store::fileIdentity(file) != saved.identity) {
-        problems_ << QStringLiteral("B階層のデータ「%1」は、%2 回目の記録を取った時のファイルでは"
-                                    "ありません（別のデータか、置き換えられたファイルです）。"
-                                    "元に戻せません。")
-                         .arg(native(file))
-                         .arg(runNumber_);
-        return;
-    }
     try {
         b.db = std::make_unique<store::SqliteDb>(file, false, busyTimeoutMs);
         exclusive(*b.db);
@@ -194,21 +202,8 @@ void RestoreTargets::takeBLevel(const RunRecord::SavedBumon& saved, int busyTime
 }
 
 void RestoreTargets::takeALevel(const RunRecord& run, int busyTimeoutMs) {
-    if (!QFileInfo::exists(aFile_)) {
-        problems_ << QStringLiteral("A階層のフォルダ「%1」にデータが見つかりません。%2 回目の記録を"
-                                    "取った後に移動されたか削除されたため、元に戻せません。")
-                         .arg(native(aFolder_))
-                         .arg(runNumber_);
+    if (!isRecordedFile(QStringLiteral("A階層"), aFolder_, run.aLevelIdentity))
         return;
-    }
-    if (store::fileIdentity(aFile_) != run.aLevelIdentity) {
-        problems_ << QStringLiteral("A階層のデータ「%1」は、%2 回目の記録を取った時のファイルでは"
-                                    "ありません（別のデータか、置き換えられたファイルです）。"
-                                    "元に戻せません。")
-                         .arg(native(aFile_))
-                         .arg(runNumber_);
-        return;
-    }
     // A file without a data file's header is not opened by SQLite at all: it
     // would play a journal left beside it back into it before it is kept.
     try {

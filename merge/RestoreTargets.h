@@ -55,6 +55,8 @@ private:
         QString table; // as the B level's file spells it
         std::unique_ptr<store::SqliteDb> db;
     };
+    // Whether the file is there and the very one the record was made of; else a problem.
+    bool isRecordedFile(const QString& level, const QString& folder, const QString& identity);
     void takeALevel(const RunRecord& run, int busyTimeoutMs);
     void takeBLevel(const RunRecord::SavedBumon& saved, int busyTimeoutMs);
     bool sameRows(BLevel& b);

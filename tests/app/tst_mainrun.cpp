@@ -23,6 +23,8 @@ using marubo::test::RecordedBoxes;
 
 namespace {
 
+QStringList aLevel(const QString& folder);
+
 // The window started on a sample A level, with recorded message boxes and a
 // person who answers each selection dialog in turn (true: Run, false: Cancel).
 struct WindowRun {
@@ -72,6 +74,18 @@ struct WindowRun {
         answerer.start();
         QTest::mouseClick(trial ? window->BtnTrial : window->Button1, Qt::LeftButton);
         answerer.stop();
+    }
+
+    // Two runs, an account amount of a B level changed in between; the A
+    // level's rows after the first.
+    QStringList twoRunsWithAChange() {
+        merge();
+        const QStringList afterFirst = aLevel(sample.aLevel);
+        test::TestFolder::sql(
+            sample.bLevels[0],
+            {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
+        merge();
+        return afterFirst;
     }
 };
 
@@ -336,12 +350,7 @@ void TestMainRun::trialChangesNoFile() {
 
 void TestMainRun::restoreFromTheWindow() {
     WindowRun run;
-    run.merge();
-    const QStringList afterFirst = aLevel(run.sample.aLevel);
-    test::TestFolder::sql(
-        run.sample.bLevels[0],
-        {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
-    run.merge();
+    const QStringList afterFirst = run.twoRunsWithAChange();
     QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
 
     HistoryWindow history(run.window->state.StartDir);
@@ -368,12 +377,7 @@ void TestMainRun::restoreFromTheWindow() {
 
 void TestMainRun::startCompletesAnInterruptedRestore() {
     WindowRun run;
-    run.merge();
-    const QStringList afterFirst = aLevel(run.sample.aLevel);
-    test::TestFolder::sql(
-        run.sample.bLevels[0],
-        {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
-    run.merge();
+    const QStringList afterFirst = run.twoRunsWithAChange();
     const QString start = run.window->state.StartDir;
     run.window.reset(); // the window is closed
     run.dm.reset();

@@ -59,6 +59,15 @@ struct History {
         file.resize(0);
         file.write(QJsonDocument(json).toJson());
     }
+    void editFirstBLevel(const char* key, const QString& value) const {
+        editManifest(2, [&](QJsonObject& json) {
+            QJsonArray bLevels = json["bLevels"].toArray();
+            QJsonObject first = bLevels[0].toObject();
+            first[QLatin1String(key)] = value;
+            bLevels[0] = first;
+            json["bLevels"] = bLevels;
+        });
+    }
 };
 
 // Texts that only SQLite or a statement would put into a message.
@@ -269,21 +278,9 @@ void TestRunHistory::restoreRefusals() {
     } else if (situation == u"edited A") {
         t.editManifest(2, [&](QJsonObject& json) { json["aLevel"] = QDir::cleanPath(other); });
     } else if (situation == u"edited B") {
-        t.editManifest(2, [&](QJsonObject& json) {
-            QJsonArray bLevels = json["bLevels"].toArray();
-            QJsonObject first = bLevels[0].toObject();
-            first["folder"] = QDir::cleanPath(other);
-            bLevels[0] = first;
-            json["bLevels"] = bLevels;
-        });
+        t.editFirstBLevel("folder", QDir::cleanPath(other));
     } else if (situation == u"edited file") {
-        t.editManifest(2, [&](QJsonObject& json) {
-            QJsonArray bLevels = json["bLevels"].toArray();
-            QJsonObject first = bLevels[0].toObject();
-            first["file"] = store::tablesFilePath(other);
-            bLevels[0] = first;
-            json["bLevels"] = bLevels;
-        });
+        t.editFirstBLevel("file", store::tablesFilePath(other));
     } else if (situation == u"edited format") {
         t.editManifest(2, [&](QJsonObject& json) { json.remove("format"); });
     } else if (situation == u"copied A") {
