@@ -15,11 +15,16 @@ namespace marubo {
 namespace {
 const QString kNotADataFolder = QStringLiteral(
     "指定した保存先は、この会計のデータディレクトリではありませんのでご確認ください。");
-const QString kCannotCreate =
-    QStringLiteral("データパス名が不正ですので、新規にデータフォルダの作成が出来ません。");
+// A mistyped path must not become a new, empty folder: it is refused, and
+// nothing is created.
+const QString kNoSuchFolder =
+    QStringLiteral("指定したフォルダ「%1」が見つかりません。\n"
+                   "A階層のデータフォルダを確認して、もう一度指定してください"
+                   "（フォルダは作成しません）。");
 const QString kOldVersion =
     QStringLiteral("A階層の会計ソフトのバージョンが古いために併合処理が出来ません。");
 const QString kTotalRow = QStringLiteral("合　計");
+constexpr int kMostDepartments = 20;
 } // namespace
 
 MainState::MainState(TDM& dataModule, MainPrompts& prompts)
@@ -35,8 +40,9 @@ MainState::MainState(TDM& dataModule, MainPrompts& prompts)
     Bumon.setFiltered(true);
     Bumon.setBeforeInsert([this](store::DataSet& list) {
         // At most 20 departments; the fill of an empty list passes while not ready.
-        if (BumonReady && list.recordCount() >= 20)
-            throw Abort();
+        if (BumonReady && list.recordCount() >= kMostDepartments)
+            throw ReasonedAbort(QStringLiteral("部門の一覧に登録できるのは %1 部門までです。")
+                                    .arg(kMostDepartments));
     });
 }
 
@@ -104,15 +110,13 @@ void MainState::init(const QString& pathText) {
         prompts_.showMessage(
             pathTooLongToRememberText(path, HeadM.fieldByName(QStringLiteral("PathName1")).size()));
 
-    if (QFileInfo(path).isDir()) {
-        Table2.close();
-        Table2.setDatabaseName(path);
-        Table2.setTableName(QStringLiteral("head"));
-        if (!Table2.exists())
-            stop(kNotADataFolder);
-    } else if (!MakeDirPath(path)) {
-        stop(kCannotCreate);
-    }
+    if (!QFileInfo(path).isDir())
+        stop(kNoSuchFolder.arg(QDir::toNativeSeparators(QDir::cleanPath(pathText))));
+    Table2.close();
+    Table2.setDatabaseName(path);
+    Table2.setTableName(QStringLiteral("head"));
+    if (!Table2.exists())
+        stop(kNotADataFolder);
 
     dm.Session1.setActive(false);
     dm.Database1.close();
@@ -155,7 +159,8 @@ void MainState::init(const QString& pathText) {
 }
 
 QString MainState::browsedPath(const QString& chosenFolder) const {
-    return pathSeenFrom(StartDir, chosenFolder);
+    return withTrailingSeparator(
+        QDir::toNativeSeparators(QDir::cleanPath(QDir(StartDir).absoluteFilePath(chosenFolder))));
 }
 
 void MainState::setCurrentDepartmentPath(const QString& path) {

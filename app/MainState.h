@@ -41,8 +41,8 @@ public:
     // Stops early with marubo::Abort after its message (or silently for an
     // empty path); engine errors propagate.
     void init(const QString& pathText);
-    // The path a browse result is written as: relative to the start-up
-    // directory when inside it, with a trailing separator.
+    // The path a browse result is written as: absolute, so that the box shows
+    // the very folder chosen, with a trailing separator.
     QString browsedPath(const QString& chosenFolder) const;
     // Sets the folder of the department on the list's current row.
     void setCurrentDepartmentPath(const QString& path);

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
@@ -44,8 +46,9 @@ const QString kClose = QStringLiteral("閉じる(&C)");
 const QString kVersionUp = QStringLiteral("バージョンアップ");
 const QString kTrial = QStringLiteral("試　　算");
 const QString kUndo = QStringLiteral("元に戻す…");
-const QString kTrialNote = QStringLiteral("【試算】A階層とB階層の写しで集計します。"
-                                          "元のデータは変更しません。\n");
+// The names files written from the grids begin with.
+const QString kListOutput = QStringLiteral("部門一覧");
+const QString kSelectionOutput = QStringLiteral("部門選択");
 constexpr int kBusyTimeoutMs = 3000;
 
 const QColor kRed(255, 0, 0);
@@ -104,7 +107,16 @@ TMain::TMain(TDM& dm, MessageBoxes* boxes, FolderBrowser* browser, QWidget* pare
     buildControls();
     FormCreate();
     marubou = std::make_unique<Tmarubou>(state.dm, *boxes_, this);
+    marubou->FixDBGrid1->setOutputName(kSelectionOutput);
+    marubou->FixDBGrid1->FSheetName = kSelectionOutput;
     calc = std::make_unique<TCalc>(state.dm);
+    setOutputFolder(QDir::currentPath());
+}
+
+void TMain::setOutputFolder(const QString& folder) {
+    outputFolder_ = folder;
+    LibXGrid1->setOutputFolder(folder);
+    marubou->FixDBGrid1->setOutputFolder(folder);
 }
 
 TMain::~TMain() {
@@ -171,6 +183,8 @@ void TMain::buildControls() {
         [this](const QString& message) { boxes_->showError(this, message); });
     LibXGrid1->setMessageBoxes(boxes_);
     LibXGrid1->setCsvMenu(true, true); // the department list can be read from a CSV file too
+    LibXGrid1->setOutputName(kListOutput);
+    LibXGrid1->FSheetName = kListOutput;
 
     Label5 = label(this, kWarning, 848, 208, 16, true, kRed);
     Button1 = button(this, kRun, {888, 256, 150, 49});
@@ -293,9 +307,18 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QString TMain::browseStart(const QString& path) const {
+    QString folder = path.isEmpty() ? QString() : QDir(state.StartDir).absoluteFilePath(path);
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(QDir::cleanPath(folder)).absolutePath();
+        folder = parent == QDir::cleanPath(folder) ? QString() : parent;
+    }
+    return QDir::toNativeSeparators(QDir::cleanPath(folder.isEmpty() ? state.StartDir : folder));
+}
+
 void TMain::Button2Click() {
     guarded([this] {
-        const QString folder = browser_->chooseFolder(this);
+        const QString folder = browser_->chooseFolder(this, browseStart(Edit1->text()));
         if (folder.isEmpty())
             return;
         setPathText(state.browsedPath(folder));
@@ -308,7 +331,13 @@ void TMain::Button3Click() {
         return;
     guarded([this] {
         LibXGrid1->commitPendingEdit();
-        const QString folder = browser_->chooseFolder(this);
+        // At the row's folder; for a row without one, beside the A level.
+        QString current;
+        if (state.Bumon.isActive() && !state.Bumon.isEmpty())
+            current = state.Bumon.fieldByName(QStringLiteral("Path")).asString();
+        if (current.isEmpty() && !Edit1->text().isEmpty())
+            current = QDir(state.StartDir).absoluteFilePath(Edit1->text()) + QStringLiteral("/..");
+        const QString folder = browser_->chooseFolder(this, browseStart(current));
         if (folder.isEmpty())
             return;
         state.setCurrentDepartmentPath(state.browsedPath(folder));
@@ -375,12 +404,18 @@ public:
         boxes_.showMessage(&window_, copies_.inOriginalTerms(text));
     }
     bool confirm(const QString& text) override {
-        return boxes_.askYesNo(&window_, kTrialNote + text, MessageBoxes::Icon::Warning);
+        return boxes_.askYesNo(&window_, copies_.inOriginalTerms(text),
+                               MessageBoxes::Icon::Warning);
     }
-    bool selectSubDepartments() override { return dialog->exec() == QDialog::Accepted; }
-    void progress(qsizetype position, qsizetype maximum) override {
-        windowUi_.progress(position, maximum);
+    void departmentStarts(const DepartmentInTurn& department) override {
+        windowUi_.departmentStarts(department);
     }
+    bool selectSubDepartments(const DepartmentInTurn& department) override {
+        dialog->setDepartment(department.number, department.count, department.name,
+                              copies_.inOriginalTerms(department.folder));
+        return dialog->exec() == QDialog::Accepted;
+    }
+    void progress(qsizetype done, qsizetype count) override { windowUi_.progress(done, count); }
     void processEvents() override { windowUi_.processEvents(); }
 
 private:
@@ -412,10 +447,16 @@ void TMain::BtnTrialClick() {
         trial.init(copies->aLevel());
         trial.prepareWorkFolder();
         Tmarubou dialog(trialDm, *boxes_, this);
+        dialog.FixDBGrid1->setOutputFolder(outputFolder_);
+        dialog.FixDBGrid1->setOutputName(kSelectionOutput);
         answers.dialog = &dialog;
         trialDialog_ = &dialog;
-        const auto forgetDialog = qScopeGuard([this] { trialDialog_ = nullptr; });
-        MergeRun run(trialDm, trial.Bumon, answers, MergeRun::Options{.recorded = false});
+        const auto forgetDialog = qScopeGuard([this] {
+            trialDialog_ = nullptr;
+            markDepartment(1); // the list's marker back where a real run leaves it
+        });
+        MergeRun run(trialDm, trial.Bumon, answers,
+                     MergeRun::Options{.recorded = false, .trial = true});
         const auto report = qScopeGuard([&] {
             if (run.results().isEmpty())
                 return;
@@ -424,7 +465,7 @@ void TMain::BtnTrialClick() {
                 for (QVariant& value : row)
                     if (value.typeId() == QMetaType::QString)
                         value = copies->inOriginalTerms(value.toString());
-            showReport(shown, QStringLiteral("試算の集計報告（元のデータは変更していません）"));
+            showReport(shown, QStringLiteral("【試算】集計報告（元のデータは変更していません）"));
         });
         run.run();
         trial.FormClose();
@@ -446,6 +487,12 @@ void TMain::BtnUndoClick() {
         });
     };
     history.exec();
+    // Opened from the list, the report was modal; on its own it is not.
+    if (reportWindow_ && reportWindow_->isModal()) {
+        reportWindow_->hide();
+        reportWindow_->setWindowModality(Qt::NonModal);
+        reportWindow_->show();
+    }
 }
 
 bool TMain::restoreRun(int number) {
@@ -482,7 +529,23 @@ bool TMain::restoreRun(int number) {
 
 void TMain::showReport(const RunReport& report, const QString& title) {
     reportWindow_ = std::make_unique<ReportWindow>(report, title, boxes_, this);
+    reportWindow_->setOutputFolder(outputFolder_);
+    // Over a modal window (the list of 元に戻す…) a window of its own would be
+    // blocked by it; modal itself, it is in front and takes the clicks.
+    if (QApplication::activeModalWidget())
+        reportWindow_->setWindowModality(Qt::ApplicationModal);
     reportWindow_->show();
+    reportWindow_->raise();
+    reportWindow_->activateWindow();
+}
+
+void TMain::markDepartment(qint64 number) {
+    const QAbstractItemModel* list = LibXGrid1->model();
+    const int row = int(number - 1);
+    if (!list || row < 0 || row >= list->rowCount() || LibXGrid1->currentIndex().row() == row)
+        return;
+    LibXGrid1->setCurrentIndex(list->index(row, qMax(0, LibXGrid1->currentIndex().column())));
+    LibXGrid1->scrollTo(LibXGrid1->currentIndex());
 }
 
 void TMain::setRunning(bool running) {
@@ -492,26 +555,27 @@ void TMain::setRunning(bool running) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              Edit1, Button2, Button3, LibXGrid1, Button1, BitBtn1, BtnTrial, BtnUndo, BtnUP})
         control->setEnabled(!running);
+    if (!running) // the gauge belongs to the run in progress: empty between runs
+        Gauge1->setValue(Gauge1->minimum());
 }
 
 bool TMain::confirm(const QString& text) {
     return boxes_->askYesNo(this, text, MessageBoxes::Icon::Warning);
 }
 
-bool TMain::selectSubDepartments() {
+void TMain::departmentStarts(const DepartmentInTurn& department) {
+    markDepartment(department.number);
+}
+
+bool TMain::selectSubDepartments(const DepartmentInTurn& department) {
+    marubou->setDepartment(department.number, department.count, department.name, department.folder);
     return marubou->exec() == QDialog::Accepted;
 }
 
-void TMain::progress(qsizetype position, qsizetype maximum) {
-    // A range of 0 to 0 would turn the bar into a busy indicator; a single
-    // department shows as done.
-    if (maximum <= 0) {
-        Gauge1->setRange(0, 1);
-        Gauge1->setValue(1);
-        return;
-    }
-    Gauge1->setRange(0, int(maximum));
-    Gauge1->setValue(int(position));
+void TMain::progress(qsizetype done, qsizetype count) {
+    // A range of 0 to 0 would turn the bar into a busy indicator.
+    Gauge1->setRange(0, int(qMax<qsizetype>(count, 1)));
+    Gauge1->setValue(int(qMin(done, count)));
 }
 
 void TMain::processEvents() {

@@ -91,6 +91,10 @@ public:
     ReportWindow* reportWindow() const { return reportWindow_.get(); }
     // The selection dialog the run in progress shows (a dry run has its own).
     Tmarubou* selectionDialog() const { return trialDialog_ ? trialDialog_ : marubou.get(); }
+    // Where files the window writes are proposed (the grids' output, the
+    // report's): the start-up directory until told otherwise.
+    void setOutputFolder(const QString& folder);
+    QString outputFolder() const { return outputFolder_; }
     bool running() const { return running_; }
     bool activated() const { return activated_; }
 
@@ -108,8 +112,9 @@ private:
     void showMessage(const QString& text) override; // MainPrompts and MergeUi
     // MergeUi: the confirmation, the selection dialog, the gauge.
     bool confirm(const QString& text) override;
-    bool selectSubDepartments() override;
-    void progress(qsizetype position, qsizetype maximum) override;
+    void departmentStarts(const DepartmentInTurn& department) override;
+    bool selectSubDepartments(const DepartmentInTurn& department) override;
+    void progress(qsizetype done, qsizetype count) override;
     void processEvents() override;
     void setRunning(bool running);
     // Completes a restore another program of this start-up directory left
@@ -135,11 +140,17 @@ private:
     MessageBoxes* boxes_;
     FolderBrowser* browser_;
     void showReport(const RunReport& report, const QString& title);
+    // The list's marker on department `number` (its row), also during a dry run.
+    void markDepartment(qint64 number);
+    // The folder a 参照 dialog opens at: `path` resolved against the start-up
+    // directory, or its nearest folder that exists.
+    QString browseStart(const QString& path) const;
 
     std::unique_ptr<controls::DataSetModel> bumonModel_; // destroyed before the list
     std::unique_ptr<ReportWindow> reportWindow_;
     Tmarubou* trialDialog_ = nullptr;
     QString validatedText_; // the path box's text at the last validation
+    QString outputFolder_;
     bool activated_ = false;
     bool running_ = false;
     bool closing_ = false;

@@ -1,25 +1,33 @@
 #pragma once
 
+#include "merge/ReportSummary.h"
 #include "merge/RunReport.h"
-#include "store/Session.h"
-#include "store/Table.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <memory>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
 
 namespace marubo {
 
+class FileChooser;
 class MessageBoxes;
 
 namespace controls {
-class DataSetModel;
-class TLibXGrid;
-} // namespace controls
+class FrozenColumnsView;
+}
 
-// A run's reconciliation report in a grid of its own window, read only, with
-// the grid's CSV and spreadsheet output on its context menu. The window keeps
-// its own copy of the report, so it outlives the run that made it.
+// A run's reconciliation report in a window of its own, read only, as an
+// accountant reads it: the tab 「概要」 first, one row per department with
+// its outcome and the voucher amounts taken and written, a 合計 row and the
+// verdict above it; the tab 「明細」 with every column of the report. Amounts
+// show thousands separators; the department's number and name stay in view
+// when the columns scroll. 「CSV出力…」 writes the tab shown, 「Excel出力…」
+// both tabs as sheets of one file, each with the exact numbers. The window
+// keeps its own copy of the report, so it outlives the run that made it.
 class ReportWindow : public QWidget {
     Q_OBJECT
 public:
@@ -28,13 +36,43 @@ public:
                  QWidget* parent = nullptr);
     ~ReportWindow() override;
 
-    controls::TLibXGrid* grid;
+    QLabel* verdict;
+    QTabWidget* tabs;
+    controls::FrozenColumnsView* summaryView; // 「概要」
+    controls::FrozenColumnsView* detailView;  // 「明細」
+    QPushButton* csvButton;
+    QPushButton* excelButton;
+    QPushButton* closeButton;
+
+    const ReportSummary& summary() const { return summary_; }
+
+    // Where the output files are proposed (default: the current directory).
+    void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
+    // Where the file names come from (default: the toolkit's file dialogs); not owned.
+    void setFileChooser(FileChooser* chooser);
+    // How a written spreadsheet file is shown (default: the desktop's program).
+    void setSheetOpener(std::function<bool(const QString& path)> opener);
+
+    // The output, asking where to save it: false when the user cancels or
+    // nothing could be written (the failure has been reported).
+    bool writeCsv();
+    bool writeExcel();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QTemporaryDir folder_;
-    store::Session session_;
-    store::Table table_;
-    std::unique_ptr<controls::DataSetModel> model_;
+    bool guarded(const std::function<void()>& work);
+
+    RunReport report_;
+    ReportSummary summary_;
+    MessageBoxes* boxes_;
+    std::unique_ptr<MessageBoxes> ownBoxes_;
+    std::unique_ptr<FileChooser> ownChooser_;
+    FileChooser* chooser_;
+    std::function<bool(const QString&)> sheetOpener_;
+    QString outputFolder_;
+    std::unique_ptr<QObject> models_; // owns the tables' models
 };
 
 } // namespace marubo

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 
 int main(int argc, char* argv[]) {
+    marubo::useJapaneseDatesAndTypeNames(); // the file dialogs' dates and types, too
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marubo"));
     marubo::installQtTranslations(app); // the toolkit's dialogs and menus in Japanese
@@ -33,8 +34,7 @@ int main(int argc, char* argv[]) {
 
     marubo::TDM dm;           // runs DataModuleCreate
     marubo::TMain window(dm); // runs FormCreate; the first window is the main window
-    if (place == marubo::StartPlace::UserDataFolder)
-        marubo::keepExportsIn(window, startFolder);
+    window.setOutputFolder(marubo::defaultOutputFolder(place, startFolder));
     window.show();
     return app.exec();
 }

@@ -21,10 +21,10 @@
 #include "PlainSqlite.h"
 #include "app/MainState.h"
 #include "merge/MergeRun.h"
-#include "store/FileBackup.h"
 #include "sample/SampleDataSets.h"
 #include "select/BumonSelection.h"
 #include "store/DataSetFile.h"
+#include "store/FileBackup.h"
 #include "util/UserError.h"
 
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ public:
     explicit Answers(TDM& dm) : selection_(dm) {}
     void showMessage(const QString& text) override { last = text; }
     bool confirm(const QString&) override { return true; }
-    bool selectSubDepartments() override {
+    bool selectSubDepartments(const DepartmentInTurn&) override {
         selection_.activate();
         selection_.close();
         return true;

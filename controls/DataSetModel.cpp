@@ -149,6 +149,7 @@ bool DataSetModel::write(const QModelIndex& index, const QVariant& value, int ro
             dataSet_.cancel();
             throw;
         }
+        emit valueStored(index.row(), index.column());
         return true;
     } catch (const Abort&) {
         return false;

@@ -82,6 +82,8 @@ Q_SIGNALS:
     void cursorRowChanged(int row);
     // An engine error of an edit made through setData.
     void errorOccurred(const QString& message);
+    // An edit made through setData changed a stored row's value and was posted.
+    void valueStored(int row, int column);
 
 protected:
     // The text a value is shown and edited as. Grids that format numbers or

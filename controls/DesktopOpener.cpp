@@ -1,6 +1,7 @@
 #include "DesktopOpener.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -36,6 +37,12 @@ bool openWithDesktop(const QString& path) {
     if (!QFileInfo(path).isFile() || !desktopHasProgramFor(path))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+QString noViewerText(const QString& path) {
+    return QStringLiteral("Ｅｘｃｅｌファイルを開くプログラムが見つかりません。\n"
+                          "ファイルは次の場所に保存しました。\n\n%1")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace marubo::controls

@@ -9,4 +9,7 @@ namespace marubo::controls {
 // registered for the kind).
 bool openWithDesktop(const QString& path);
 
+// What a person is told when a spreadsheet file was written but nothing can open it.
+QString noViewerText(const QString& path);
+
 } // namespace marubo::controls

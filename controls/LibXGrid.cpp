@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QStandardPaths>
 
 namespace marubo::controls {
 
@@ -32,8 +31,6 @@ namespace {
 const QString kExporting = QStringLiteral("データ出力中");
 const QString kImporting = QStringLiteral("データ読込中");
 const QString kPreparing = QStringLiteral("準備中");
-const QString kNoViewer = QStringLiteral("Ｅｘｃｅｌファイルを開くプログラムが見つかりません。\n"
-                                         "ファイルは次の場所に保存しました。\n\n%1");
 
 // Line reports shown one by one during an import; the rest are counted.
 constexpr int kShownLineReports = 10;
@@ -111,6 +108,7 @@ private:
 };
 
 TLibXGrid::TLibXGrid(QWidget* parent) : TLibGrid(parent) {
+    outputFolder_ = QDir::currentPath();
     FCSVFileName = CsvFilePath(QString());
     ownBoxes_ = std::make_unique<DialogMessageBoxes>();
     boxes_ = ownBoxes_.get();
@@ -126,12 +124,27 @@ TLibXGrid::~TLibXGrid() {
 QString TLibXGrid::CsvFilePath(const QString& path) {
     if (!path.isEmpty())
         return path;
-    const QString folder =
-        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();
-    const QString csvFolder = folder + QStringLiteral("CSV") + QDir::separator();
-    if (QFileInfo(csvFolder).isDir())
-        return csvFolder + QStringLiteral("TMP$$$.CSV");
-    return folder + QStringLiteral("TMP$$$.CSV");
+    return exchangeFileIn(QDir::currentPath());
+}
+
+QString TLibXGrid::exchangeFileIn(const QString& folder) {
+    const QString name = QStringLiteral("TMP$$$.CSV");
+    const QDir start(folder);
+    const QString csvFolder = start.filePath(QStringLiteral("CSV"));
+    return QDir::toNativeSeparators(QFileInfo(csvFolder).isDir() ? QDir(csvFolder).filePath(name)
+                                                                 : start.filePath(name));
+}
+
+void TLibXGrid::setOutputFolder(const QString& folder) {
+    outputFolder_ = folder;
+}
+
+QString TLibXGrid::proposedFile(const QString& suffix, const QDate& day) const {
+    QString name = outputName_;
+    if (name.isEmpty() && dataSetModel())
+        name = dataSetModel()->dataSet().displayName();
+    return QDir::toNativeSeparators(
+        QDir(outputFolder_).filePath(exchange::proposedFileName(name, day, suffix)));
 }
 
 void TLibXGrid::setMessageBoxes(MessageBoxes* boxes) {
@@ -154,8 +167,16 @@ void TLibXGrid::setCsvMenu(bool exportItem, bool importItem) {
 void TLibXGrid::report(const QString& text, bool always) {
     if (!FShowErrDlg && !always)
         return;
+    // The progress window stays on top of every window: it steps aside while
+    // the message is read, so that it never covers it.
+    QDialog* progress = progress_.window;
+    const bool stepAside = progress && progress->isVisible();
+    if (stepAside)
+        progress->hide();
     QApplication::beep();
     boxes_->showError(this, text);
+    if (stepAside && progress_.window == progress)
+        progress->show();
 }
 
 void TLibXGrid::ProButtonClick() {
@@ -324,14 +345,9 @@ bool TLibXGrid::CopyExcel() {
         return false;
     }
     store::DataSet& data = model->dataSet();
-    QString folder = sheetFolder_;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    const QString suggested = QDir(folder).filePath(
-        exchange::proposedSheetFileName(data.displayName(), QDate::currentDate()));
-    const QString path = chooser_->saveSheetFile(this, QStringLiteral("Excel出力"), suggested);
+    const QString path =
+        chooser_->saveSheetFile(this, QStringLiteral("Excel出力"),
+                                proposedFile(QStringLiteral("xlsx"), QDate::currentDate()));
     if (path.isEmpty())
         return false;
 
@@ -378,7 +394,7 @@ bool TLibXGrid::CopyExcel() {
     if (count.cancelled || count.lines == 0)
         return false; // no file was written
     if (!sheetOpener_(path))
-        boxes_->showMessage(this, kNoViewer.arg(QDir::toNativeSeparators(path)));
+        boxes_->showMessage(this, noViewerText(path));
     return true;
 }
 
@@ -408,8 +424,8 @@ void TLibXGrid::runOnFile(const QString& path, int (TLibXGrid::*operation)()) {
 
 void TLibXGrid::exportFromMenu() {
     commitPendingEdit();
-    const QString path =
-        chooser_->saveFile(this, QStringLiteral("CSV出力"), CsvFilePath(FCSVFileName));
+    const QString path = chooser_->saveFile(
+        this, QStringLiteral("CSV出力"), proposedFile(QStringLiteral("csv"), QDate::currentDate()));
     if (path.isEmpty())
         return;
     runOnFile(path, &TLibXGrid::CopyCsvFile);
@@ -422,7 +438,7 @@ void TLibXGrid::sheetFromMenu() {
 
 void TLibXGrid::importFromMenu() {
     commitPendingEdit();
-    const QString path = chooser_->openFile(this, QStringLiteral("CSV読込"));
+    const QString path = chooser_->openFile(this, QStringLiteral("CSV読込"), outputFolder_);
     if (path.isEmpty())
         return;
     runOnFile(path, &TLibXGrid::LoadCsvFile);

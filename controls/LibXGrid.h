@@ -60,10 +60,12 @@ public:
     int FCSVRecmax = 0;                           // rows written by the last spreadsheet copy
     QString FCSVCommaText = QStringLiteral("\t"); // separator written between values
 
-    // The CSV path to use: a non-empty path unchanged; otherwise "TMP$$$.CSV"
-    // in the folder "CSV" beside the program when that folder exists, else
-    // beside the program.
+    // The CSV path to use: a non-empty path unchanged; otherwise the exchange
+    // file of the current directory (exchangeFileIn). Never the program's
+    // folder: an installed program's is not the user's to write.
     static QString CsvFilePath(const QString& path);
+    // "TMP$$$.CSV" in the folder "CSV" of `folder` when that exists, else in `folder`.
+    static QString exchangeFileIn(const QString& folder);
 
     // Writes the grid's visible columns to the CSV file, each value exactly as
     // the grid shows it. Returns the number of lines written (title line
@@ -79,7 +81,7 @@ public:
     // the number of records stored, its negative when cancelled.
     int LoadCsvFile();
     // The grid's rows as a formatted spreadsheet file: asks where to save it
-    // (proposing "<table>_<date>.xlsx" in the user's documents folder),
+    // (proposing "<name>_<date>.xlsx" in the output folder),
     // writes it and opens it with the desktop's program; when none can, says
     // where the file is. FCSVRecmax takes the number of rows written. True
     // when the file is written; false when the user cancels or nothing could
@@ -104,9 +106,14 @@ public:
     // How a written spreadsheet file is shown (default: the desktop's program
     // for it); false when nothing could show it.
     void setSheetOpener(std::function<bool(const QString& path)> opener);
-    // The folder a spreadsheet file is proposed in (default: the user's
-    // documents folder, else the home folder).
-    void setSheetFolder(const QString& folder) { sheetFolder_ = folder; }
+    // Where the context menu's files are proposed and looked for: the folder
+    // (default: the current directory when the grid was made) and the name
+    // they begin with, followed by the day (default: the data set's name).
+    void setOutputFolder(const QString& folder);
+    QString outputFolder() const { return outputFolder_; }
+    void setOutputName(const QString& name) { outputName_ = name; }
+    // The file proposed for output with `suffix` ("csv", "xlsx") on `day`.
+    QString proposedFile(const QString& suffix, const QDate& day) const;
     // The context menu: "CSV出力…", "Excel出力…" and, when asked for, "CSV読込…".
     // The file chosen for a CSV item serves that one operation; FCSVFileName
     // is left as it was.
@@ -148,7 +155,8 @@ private:
     MessageBoxes* boxes_ = nullptr;
     FileChooser* chooser_ = nullptr;
     std::function<bool(const QString&)> sheetOpener_;
-    QString sheetFolder_;
+    QString outputFolder_;
+    QString outputName_;
     bool exportItem_ = true;
     bool importItem_ = false;
 };

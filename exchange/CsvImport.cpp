@@ -178,13 +178,24 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
         reports.refusedLine(line,
                             QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line));
     };
+    // The data set takes no more records: the rest of the file is not read.
+    auto stopped = [&](qint64 line, const QString& reason) {
+        data.cancel();
+        const QString first =
+            reason.isEmpty() ? QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line)
+                             : reason;
+        reports.refusedLine(line, first + QStringLiteral("\nＣＳＶの %1行目から後の %2 行は"
+                                                         "読み込みませんでした。")
+                                              .arg(line)
+                                              .arg(reader.lineCount() - line + 1));
+    };
     try {
         for (;;) {
             try {
                 if (!reader.next(record))
                     break;
             } catch (const CsvRecordError& error) {
-                const qint64 line = error.line() - titleLines;
+                const qint64 line = error.line();
                 reports.refusedLine(
                     line, error.problem() == CsvRecordError::Problem::OpenQuote
                               ? QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」が閉じていません。"
@@ -200,14 +211,17 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
                 count.cancelled = true;
                 break;
             }
-            const qint64 line = record.firstLine - titleLines;
+            const qint64 line = record.firstLine; // as an editor numbers it, the title line 1
             try {
                 data.append();
             } catch (const store::EngineError&) {
-                refused(line);
+                stopped(line, QString());
                 break; // a refused insert would refuse every later line the same way
+            } catch (const ReasonedAbort& refusal) {
+                stopped(line, refusal.reason());
+                break;
             } catch (const Abort&) {
-                refused(line);
+                stopped(line, QString());
                 break;
             }
             if (const std::optional<QString> problem =

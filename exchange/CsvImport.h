@@ -36,9 +36,11 @@ struct ImportCount {
 // Nothing is dropped in silence: a line with a value its field refuses (text
 // in a number, an impossible date, text longer than the field) is not stored
 // and is reported with its number, the field and the value; so is a line the
-// data set refuses, and a refused insert ends the reading there. A quote left
-// open, or a record beyond kMaxRecordLength, is reported and ends the
-// reading. Lines are counted from the first one after the title line.
+// data set refuses; a refused insert ends the reading there, and its report
+// says why (the reason a ReasonedAbort gives) and how many lines were not
+// read. A quote left open, or a record beyond kMaxRecordLength, is reported
+// and ends the reading. Lines are numbered as in the file, as an editor
+// shows them: the title line is line 1.
 //
 // All of it is one transaction on the data set's file (unless one is under
 // way already), committed at the end, after a cancel and after a failure, so

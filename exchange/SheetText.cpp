@@ -77,13 +77,17 @@ QString sheetNameOfFile(const QString& path) {
 }
 
 QString proposedSheetFileName(const QString& table, const QDate& day) {
-    QString name = table.trimmed();
+    return proposedFileName(table, day, QStringLiteral("xlsx"));
+}
+
+QString proposedFileName(const QString& name, const QDate& day, const QString& suffix) {
+    QString base = name.trimmed();
     static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1F]"));
-    name.replace(unfit, QStringLiteral("_"));
-    if (name.isEmpty())
-        name = QStringLiteral("データ");
-    return name + QLatin1Char('_') + day.toString(QStringLiteral("yyyyMMdd")) +
-           QStringLiteral(".xlsx");
+    base.replace(unfit, QStringLiteral("_"));
+    if (base.isEmpty())
+        base = QStringLiteral("データ");
+    return base + QLatin1Char('_') + day.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('.') +
+           suffix;
 }
 
 std::optional<std::pair<double, QString>> sheetNumber(const QString& text) {

@@ -36,6 +36,8 @@ QString sheetNameOfFile(const QString& path);
 
 // The file name proposed for the sheet of a table on a day: "BUMON_20240131.xlsx".
 QString proposedSheetFileName(const QString& table, const QDate& day);
+// The same for any output: "集計報告_20240131.csv" for ("集計報告", day, "csv").
+QString proposedFileName(const QString& name, const QDate& day, const QString& suffix);
 
 // A number as a spreadsheet reads it from a cell's text: an optional minus,
 // digits (in groups of three with commas, or without), optional decimals;

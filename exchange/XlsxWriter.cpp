@@ -48,6 +48,7 @@ lxw_color_t lxwColour(quint32 rgb) {
 struct XlsxWriter::Look {
     bool inRange = false;   // borders and the cell fill
     bool titleFill = false; // the title row's fill
+    bool bold = false;      // a total
     int numberIndex = -1;   // a built-in number format, or -1
     QString numberText;     // the format of a number's text, or empty
 };
@@ -56,7 +57,7 @@ struct XlsxWriter::Book {
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_format* fontOnly = nullptr;
-    std::map<std::tuple<bool, bool, int, QString>, lxw_format*> formats;
+    std::map<std::tuple<bool, bool, bool, int, QString>, lxw_format*> formats;
 
     ~Book() {
         if (workbook)
@@ -65,7 +66,7 @@ struct XlsxWriter::Book {
 
     lxw_format* format(const Look& look, const SheetStyle& style) {
         lxw_format*& made =
-            formats[{look.inRange, look.titleFill, look.numberIndex, look.numberText}];
+            formats[{look.inRange, look.titleFill, look.bold, look.numberIndex, look.numberText}];
         if (made)
             return made;
         made = workbook_add_format(workbook);
@@ -74,7 +75,7 @@ struct XlsxWriter::Book {
         format_set_font_size(made, font.size);
         if (font.rgb)
             format_set_font_color(made, lxwColour(*font.rgb));
-        if (font.bold)
+        if (font.bold || look.bold)
             format_set_bold(made);
         if (font.italic)
             format_set_italic(made);
@@ -126,17 +127,44 @@ XlsxWriter::XlsxWriter(const QString& path, const SheetStyle& style)
     book_->workbook = workbook_new_opt(QFile::encodeName(partPath_).constData(), &options);
     if (!book_->workbook)
         throw ExchangeError(kSheetFailed);
-    QString name = sheetNameOfFile(path);
+    book_->fontOnly = book_->format(Look{}, style_);
+    startSheet(style_, {target.fileName()});
+}
+
+void XlsxWriter::startSheet(const SheetStyle& style, const QStringList& takenNames) {
+    // The look of the cells comes from the first sheet's style.
+    style_.columns = std::max(style.columns, 0);
+    style_.titleRow = style.titleRow;
+    style_.autoFit = style.autoFit;
+    style_.sheetName = style.sheetName;
+    style_.landscape = style.landscape;
+    style_.frozenRows = style.frozenRows;
+    style_.frozenColumns = style.frozenColumns;
+    QString name = sheetNameOfFile(path_);
     if (!style_.sheetName.isEmpty()) {
-        const QString wanted = freeSheetName(style_.sheetName, {target.fileName()});
+        const QString wanted = freeSheetName(style_.sheetName, takenNames);
         if (isValidSheetName(wanted))
             name = wanted;
     }
+    if (sheetNames_.contains(name,
+                             Qt::CaseInsensitive)) // two sheets of one name: the second gets (2)
+        name = freeSheetName(name, sheetNames_);
+    sheetNames_ << name;
     book_->sheet = workbook_add_worksheet(book_->workbook, name.toUtf8().constData());
     if (!book_->sheet)
         throw ExchangeError(kSheetFailed);
-    book_->fontOnly = book_->format(Look{}, style_);
+    if (style_.frozenRows > 0 || style_.frozenColumns > 0)
+        worksheet_freeze_panes(book_->sheet, lxw_row_t(std::max(style_.frozenRows, 0)),
+                               lxw_col_t(std::max(style_.frozenColumns, 0)));
+    rows_ = 0;
     formatted_.assign(std::size_t(style_.columns), false);
+    widest_.clear();
+    lastUsedColumn_ = 0;
+}
+
+void XlsxWriter::nextSheet(const SheetStyle& style) {
+    finishSheet();
+    startSheet(style, sheetNames_ + QStringList{QFileInfo(path_).fileName()});
 }
 
 XlsxWriter::~XlsxWriter() {
@@ -168,22 +196,29 @@ void XlsxWriter::writeCell(int column, const QString& text, const Look& look) {
     lastUsedColumn_ = std::max(lastUsedColumn_, column);
 }
 
-void XlsxWriter::addRow(const QStringList& texts) {
+void XlsxWriter::addRow(const QStringList& texts, RowLook rowLook) {
     if (rows_ + 1 >= kMaxRows) // the row below the last is formatted too
         throw ExchangeError(kSheetFailed +
                             QStringLiteral("\nＥｘｃｅｌのシートに入る行数を超えています。"));
-    const bool first = rows_ == 0;
-    const int width = std::max<int>(int(texts.size()), style_.columns);
+    const bool first = rows_ == 0 && rowLook == RowLook::Data;
+    const int width = rowLook == RowLook::Note ? int(texts.size())
+                                               : std::max<int>(int(texts.size()), style_.columns);
     if (widest_.size() < std::size_t(width))
         widest_.resize(std::size_t(width), 0.0);
     const bool anyRangeLook = style_.borderWeight != 0 || style_.cellFill.has_value();
     for (int column = 1; column <= width; ++column) {
         const QString text = column <= texts.size() ? texts[column - 1] : QString();
         Look look;
-        look.inRange = column <= style_.columns;
+        look.inRange = column <= style_.columns && rowLook != RowLook::Note;
         look.titleFill = look.inRange && first && style_.titleRow && style_.titleFill.has_value();
+        look.bold = rowLook == RowLook::Total;
         if (look.inRange && !first && formatted_[std::size_t(column - 1)])
             look.numberIndex = kNumberFormat64;
+        if (rowLook == RowLook::Note) {
+            if (!text.isEmpty()) // a note runs over the cells to its right: no width of its own
+                writeCell(column, text, look);
+            continue;
+        }
         if (!text.isEmpty()) {
             widest_[std::size_t(column - 1)] =
                 std::max(widest_[std::size_t(column - 1)], textWidthUnits(text));
@@ -201,6 +236,17 @@ void XlsxWriter::addRow(const QStringList& texts) {
 }
 
 void XlsxWriter::finish() {
+    finishSheet();
+    lxw_workbook* workbook = std::exchange(book_->workbook, nullptr);
+    if (workbook_close(workbook) != LXW_NO_ERROR) // frees the workbook whatever happens
+        throw ExchangeError(kSheetFailed);
+    if (std::rename(QFile::encodeName(partPath_).constData(),
+                    QFile::encodeName(QFileInfo(path_).absoluteFilePath()).constData()) != 0)
+        throw ExchangeError(kSheetFailed);
+    partPath_.clear();
+}
+
+void XlsxWriter::finishSheet() {
     // Number format 64 reaches one row below the last.
     if (rows_ > 0) {
         Look look;
@@ -224,15 +270,8 @@ void XlsxWriter::finish() {
         check(worksheet_set_header(book_->sheet, "&C&A"));
     if (style_.landscape)
         worksheet_set_landscape(book_->sheet);
-    worksheet_set_selection(book_->sheet, 0, 0, 0, 0);
-
-    lxw_workbook* workbook = std::exchange(book_->workbook, nullptr);
-    if (workbook_close(workbook) != LXW_NO_ERROR) // frees the workbook whatever happens
-        throw ExchangeError(kSheetFailed);
-    if (std::rename(QFile::encodeName(partPath_).constData(),
-                    QFile::encodeName(QFileInfo(path_).absoluteFilePath()).constData()) != 0)
-        throw ExchangeError(kSheetFailed);
-    partPath_.clear();
+    if (style_.frozenRows == 0 && style_.frozenColumns == 0) // a frozen sheet keeps its panes' own
+        worksheet_set_selection(book_->sheet, 0, 0, 0, 0);
 }
 
 } // namespace marubo::exchange

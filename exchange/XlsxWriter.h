@@ -35,6 +35,17 @@ struct SheetStyle {
     std::optional<quint32> cellFill;  // of the whole data range
     std::optional<quint32> titleFill; // of the title row, over the cell fill
     bool landscape = false;
+    // Rows at the top and columns at the left that stay in view when the
+    // sheet scrolls (the title row, the columns that name a row).
+    int frozenRows = 0;
+    int frozenColumns = 0;
+};
+
+// How a row stands out from the rows of data.
+enum class RowLook {
+    Data,  // as the style says
+    Total, // a total under the data: bold, in the data range
+    Note,  // a line of text below the data range: no borders, no fills
 };
 
 // Writes one sheet of rows as an .xlsx file, row after row, with
@@ -56,20 +67,27 @@ public:
 
     // The texts of the next row, from column A; empty texts leave the cell
     // blank. Throws ExchangeError(kSheetFailed).
-    void addRow(const QStringList& texts);
+    void addRow(const QStringList& texts, RowLook rowLook = RowLook::Data);
     qint64 rowCount() const { return rows_; }
+    // Completes the sheet written so far and begins another, named and
+    // styled by `style` (the font and borders stay the first sheet's). Throws
+    // ExchangeError(kSheetFailed).
+    void nextSheet(const SheetStyle& style);
     // Completes the file and puts it in place. Throws ExchangeError(kSheetFailed).
     void finish();
 
 private:
     struct Look;
     struct Book;
+    void startSheet(const SheetStyle& style, const QStringList& takenNames);
+    void finishSheet();
     void writeCell(int column, const QString& text, const Look& look);
     void check(int error);
 
     QString path_;
     QString partPath_;
-    SheetStyle style_;
+    SheetStyle style_; // the current sheet's
+    QStringList sheetNames_;
     std::unique_ptr<Book> book_;
     qint64 rows_ = 0;
     std::vector<bool> formatted_; // per column of the range: number format 64

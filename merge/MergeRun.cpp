@@ -42,7 +42,11 @@ QString MergeRun::startFolderOf(const QString& workFolder) {
     return QFileInfo(QDir::cleanPath(QDir(workFolder).absolutePath())).absolutePath();
 }
 
-QString MergeRun::confirmationText() {
+QString MergeRun::confirmationText(bool trial) {
+    if (trial)
+        return QStringLiteral(
+            "【試算】B階層のデータをA階層の写しに集計して、集計報告を表示します。\n"
+            "A階層とB階層の元のデータは変更しません（部門の選択も保存しません）。");
     return QStringLiteral("B階層のデータをA階層のデータフォルダに集計します");
 }
 
@@ -74,7 +78,7 @@ MergeRun::Outcome MergeRun::run() {
         ui_.showMessage(refusal);
         return Outcome::Stopped;
     }
-    if (!ui_.confirm(confirmationText()))
+    if (!ui_.confirm(confirmationText(options_.trial)))
         return Outcome::Declined;
     if (options_.recorded) {
         RunHistory history(startFolderOf(dm_.Database3.directory()));
@@ -95,11 +99,11 @@ MergeRun::Outcome MergeRun::run() {
     };
     const auto endOnError = qScopeGuard([&] { end(RunRecord::failed()); });
     departments_.first();
+    ui_.progress(0, count);
     for (qsizetype i = 0; i < count; ++i) {
-        ui_.progress(i, count - 1);
         DepartmentResult& result = results_.emplace_back();
         try {
-            oneDepartment(i, result);
+            oneDepartment(i, count, result);
         } catch (const MergeStop& stop) {
             result.outcome = DepartmentResult::Outcome::Stopped;
             result.reason = stop.message();
@@ -113,6 +117,7 @@ MergeRun::Outcome MergeRun::run() {
         }
         if (result.outcome == DepartmentResult::Outcome::Merged)
             noteMerged();
+        ui_.progress(i + 1, count); // the gauge is full when the last one is done
         departments_.next();
     }
     departments_.first();
@@ -174,12 +179,14 @@ QString MergeRun::interruptedWorkProblem() {
     // Completed by the window's start, a restore and the batch command before
     // they open the A level; only one interrupted while this list was open is left.
     return QStringLiteral("途中で終わった元に戻す処理があるため、集計処理を始めません。"
-                          "このプログラムを起動し直すか、記録の一覧を開いて、"
-                          "その処理を最後まで行ってからやり直してください。");
+                          "もう一度実行すると、先にその処理を最後まで行います。");
 }
 
 QString MergeRun::completionText() const {
     QString text = QStringLiteral("集計処理が完了しました。集計レコード数【%1】").arg(total_);
+    if (options_.trial)
+        text = QStringLiteral("【試算】") + text +
+               QStringLiteral("\nこれは試算です。A階層とB階層の元のデータは変更していません。");
     if (const qsizetype missing = missingFolders(); missing > 0)
         text += QStringLiteral("\nフォルダが見つからない %1 部門は集計していません"
                                "（A階層には前回の集計結果が残っています）。")
@@ -208,12 +215,14 @@ QString MergeRun::problemBeforeRun() {
     return departmentNumberingProblem(dm_.Database1, listed);
 }
 
-void MergeRun::oneDepartment(qsizetype index, DepartmentResult& result) {
+void MergeRun::oneDepartment(qsizetype index, qsizetype count, DepartmentResult& result) {
     dm_.BumonCD = QStringLiteral("0");
     dm_.BumonNo = 0;
     result.number = index + 1;
     result.name = departments_.fieldByName(QStringLiteral("Bumonmei")).asString();
     dm_.BumonPath = departments_.fieldByName(QStringLiteral("Path")).asString();
+    const DepartmentInTurn inTurn{result.number, count, result.name, dm_.BumonPath};
+    ui_.departmentStarts(inTurn);
     if (dm_.BumonPath.isEmpty()) {
         result.outcome = DepartmentResult::Outcome::NoPath;
         return;
@@ -242,7 +251,7 @@ void MergeRun::oneDepartment(qsizetype index, DepartmentResult& result) {
         throw MergeStop(result.name + kOtherProduct + QChar(13) + kStopped);
 
     // A department whose selection is cancelled keeps its previous contribution.
-    if (!ui_.selectSubDepartments()) {
+    if (!ui_.selectSubDepartments(inTurn)) {
         result.outcome = DepartmentResult::Outcome::Cancelled;
         return;
     }

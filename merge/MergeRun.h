@@ -30,6 +30,7 @@ class MergeRun {
 public:
     struct Options {
         bool recorded = true; // save what the run may change, and keep its record
+        bool trial = false;   // a dry run on copies: its questions and messages say so
     };
 
     // `departments` is the A level's department list (BUMON, code > 0), open.
@@ -59,7 +60,8 @@ public:
     // The start-up directory of a work folder: where its records are kept.
     static QString startFolderOf(const QString& workFolder);
 
-    static QString confirmationText();
+    // The question asked before the run; a dry run's says that it is one.
+    static QString confirmationText(bool trial = false);
 
 private:
     QString problemBeforeRun();
@@ -68,7 +70,7 @@ private:
     QStringList mergedDepartments() const;
     void noteMerged();
     void finishRecord(const QString& outcome);
-    void oneDepartment(qsizetype index, DepartmentResult& result);
+    void oneDepartment(qsizetype index, qsizetype count, DepartmentResult& result);
     void checkCountedOnce(const DepartmentResult& department);
     void buildWorkData(DepartmentInput& department, DepartmentResult& result);
     QString completionText() const;

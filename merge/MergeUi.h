@@ -4,6 +4,15 @@
 
 namespace marubo {
 
+// The department a run is at: its number d (its row in the list, counted from
+// 1) among `count` departments, its name and its data set's folder as listed.
+struct DepartmentInTurn {
+    qint64 number = 0;
+    qsizetype count = 0;
+    QString name;
+    QString folder;
+};
+
 // Everything the merge run asks of a person. The main window answers with
 // message boxes, the selection dialog and its gauge; the batch command answers
 // by itself.
@@ -14,12 +23,14 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // A message with one OK button.
     virtual void showMessage(const QString& text) = 0;
-    // Shows the sub-department selection for the data set the handle AAA2
-    // points at. True when it was left by its run button, false for cancel or
-    // the close box.
-    virtual bool selectSubDepartments() = 0;
-    // The gauge: department `position` of 0..maximum.
-    virtual void progress(qsizetype position, qsizetype maximum) = 0;
+    // The run turns to `department` (a window shows which).
+    virtual void departmentStarts(const DepartmentInTurn& department) { (void)department; }
+    // Shows the sub-department selection for `department`, whose data set
+    // the handle AAA2 points at. True when it was left by its run button,
+    // false for cancel or the close box.
+    virtual bool selectSubDepartments(const DepartmentInTurn& department) = 0;
+    // The gauge: `done` of `count` departments are done (0 when the run starts).
+    virtual void progress(qsizetype done, qsizetype count) = 0;
     // Lets a window repaint during a long build.
     virtual void processEvents() = 0;
 };

@@ -182,16 +182,4 @@ void BumonSelection::MarkSelected() {
     BumonTB.first();
 }
 
-void BumonSelection::keyRule() {
-    if (!BumonTB.isActive() || BumonTB.isEmpty())
-        return;
-    const bool marked = !BumonTB.fieldByName(QStringLiteral("F12")).asString().isEmpty();
-    BumonTB.edit();
-    if (marked)
-        BumonTB.fieldByName(QStringLiteral("F11")).setAsInteger(1);
-    else
-        BumonTB.fieldByName(QStringLiteral("F11")).clear();
-    BumonTB.post();
-}
-
 } // namespace marubo

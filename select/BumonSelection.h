@@ -29,8 +29,6 @@ public:
     // The final pass: F11 = 1 on the first row and on the marked rows below it,
     // up to the next row that is not deeper than the first.
     void MarkSelected();
-    // What a key pressed on the grid does: F11 follows whether F12 holds a value.
-    void keyRule();
     void close() { BumonTB.close(); }
 
     // The product codes whose data sets are read backwards by the level passes.

@@ -9,6 +9,7 @@
 #include "util/Abort.h"
 #include "util/UserError.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -21,7 +22,7 @@ namespace marubo {
 
 namespace {
 
-const QString kCaption = QStringLiteral("marubou");
+const QString kCaption = QStringLiteral("部門の選択");
 const QString kTitle = QStringLiteral("合計処理を取りたい会計の選択");
 const QString kNote = QStringLiteral("赤くマークされた部門が集計されます。\n"
                                      "外す場合は１をとってエンターキーを押してください。\n");
@@ -33,8 +34,10 @@ const QColor kNoteBackground(252, 207, 194);
 const QColor kFixedColumn(225, 253, 251);
 const QColor kTaken(255, 128, 128); // an input sub-department the collections take
 
+// Above the title, a band names the department the dialog shows.
+constexpr int kDepartmentBand = 44;
 constexpr int kClientWidth = 576;
-constexpr int kClientHeight = 659;
+constexpr int kClientHeight = 659 + kDepartmentBand;
 constexpr int kGridHeight = 524;
 
 QList<controls::GridColumn> gridColumns() {
@@ -42,8 +45,8 @@ QList<controls::GridColumn> gridColumns() {
     const Qt::Alignment centre = Qt::AlignCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     QList<GridColumn> columns{
-        {QStringLiteral("code"), QStringLiteral("code"), 40, true, left, kFixedColumn},
-        {QStringLiteral("Bumonmei"), QStringLiteral("Bumonmei"), 280, true, left, kFixedColumn},
+        {QStringLiteral("code"), QStringLiteral("コード"), 40, true, left, kFixedColumn},
+        {QStringLiteral("Bumonmei"), QStringLiteral("部門名"), 280, true, left, kFixedColumn},
         {QStringLiteral("F1"), QStringLiteral("入力区分=1"), 69, true, centre, kFixedColumn},
         {QStringLiteral("F4"), QStringLiteral("部門区分"), 60, true, centre, kFixedColumn},
         {QStringLiteral("F12"), QStringLiteral("集計対象=1"), 72, false, centre},
@@ -78,6 +81,15 @@ Tmarubou::Tmarubou(TDM& dm, MessageBoxes& boxes, QWidget* parent)
     // "集計対象=1" takes 0 or 1 only.
     selection.BumonTB.setFieldRange(QStringLiteral("F12"), 0, 1);
 
+    DepartmentLabel = new QLabel(this);
+    DepartmentLabel->setTextFormat(Qt::PlainText);
+    DepartmentLabel->setFont(uiFont(15, true));
+    DepartmentLabel->setGeometry(22, 4, kClientWidth - 44, 20);
+    FolderLabel = new QLabel(this);
+    FolderLabel->setTextFormat(Qt::PlainText);
+    FolderLabel->setFont(uiFont(12));
+    FolderLabel->setGeometry(22, 24, kClientWidth - 44, 16);
+
     Label1 = new QLabel(kTitle, this);
     Label1->setFont(uiFont(19));
     Label1->setAutoFillBackground(true);
@@ -85,7 +97,7 @@ Tmarubou::Tmarubou(TDM& dm, MessageBoxes& boxes, QWidget* parent)
     titleColours.setColor(QPalette::Window, kTitleBackground);
     titleColours.setColor(QPalette::WindowText, Qt::white);
     Label1->setPalette(titleColours);
-    Label1->move(22, 32);
+    Label1->move(22, 32 + kDepartmentBand);
     Label1->adjustSize();
 
     Memo1 = new QPlainTextEdit(kNote, this);
@@ -99,17 +111,17 @@ Tmarubou::Tmarubou(TDM& dm, MessageBoxes& boxes, QWidget* parent)
     Memo1->setPalette(noteColours);
     // Wide and tall enough for both lines in the Linux font, up to the buttons.
     Memo1->document()->setDocumentMargin(2);
-    Memo1->setGeometry(22, 69, 408, 46);
+    Memo1->setGeometry(22, 69 + kDepartmentBand, 408, 46);
 
     Button2 = new QPushButton(kRun, this);
     Button2->setFont(uiFont(16));
-    Button2->setGeometry(440, 33, 100, 40);
+    Button2->setGeometry(440, 33 + kDepartmentBand, 100, 40);
     Button2->setAutoDefault(true); // Enter on the focused Run button clicks it
     connect(Button2, &QPushButton::clicked, this, &Tmarubou::Button2Click);
 
     LibBtBtn1 = new controls::TLibBtBtn(controls::TLibBtBtn::Kind::Cancel, this);
     LibBtBtn1->setText(kCancel);
-    LibBtBtn1->setGeometry(440, 89, 100, 40);
+    LibBtBtn1->setGeometry(440, 89 + kDepartmentBand, 100, 40);
     connect(LibBtBtn1, &QPushButton::clicked, this, &Tmarubou::LibBtBtn1Click);
     // A click on Run or Cancel leaves the focus in the grid, so that a value
     // still being typed is stored by Run (which can refuse it) and dropped by Cancel.
@@ -117,7 +129,7 @@ Tmarubou::Tmarubou(TDM& dm, MessageBoxes& boxes, QWidget* parent)
     LibBtBtn1->setFocusPolicy(Qt::TabFocus);
 
     LibBtBtn2 = new controls::TLibBtBtn(controls::TLibBtBtn::Kind::Close, this);
-    LibBtBtn2->setGeometry(546, 33, 100, 40);
+    LibBtBtn2->setGeometry(546, 33 + kDepartmentBand, 100, 40);
     LibBtBtn2->hide();
 
     FixDBGrid1 = new controls::TLibXGrid(this);
@@ -140,6 +152,16 @@ Tmarubou::Tmarubou(TDM& dm, MessageBoxes& boxes, QWidget* parent)
             drawDefault(option); // the cell filled red, then its text as usual
         });
     FixDBGrid1->setKeyPress([this](QChar key) { FixDBGrid1KeyPress(key); });
+    // Every stored change of 集計対象=1 is recomputed at once, so that the red
+    // rows are always the ones the run takes. Queued: the grid finishes its
+    // own edit (and an Enter its row move) first.
+    const int choiceColumn = 4;
+    connect(model_.get(), &controls::DataSetModel::valueStored, this,
+            [this, choiceColumn](int, int column) {
+                if (column == choiceColumn)
+                    QTimer::singleShot(0, this, &Tmarubou::recompute);
+            });
+    setDepartment(0, 0, QString(), QString());
 
     setTabOrder(Button2, LibBtBtn1);
     setTabOrder(LibBtBtn1, FixDBGrid1);
@@ -185,11 +207,31 @@ void Tmarubou::LibBtBtn1Click() {
 }
 
 void Tmarubou::FixDBGrid1KeyPress(QChar key) {
-    guarded([&] {
-        selection.keyRule();
-        if (key == QChar(13))
-            selection.BumonTB.next();
-    });
+    if (key == QChar(13))
+        guarded([this] { selection.BumonTB.next(); });
+}
+
+void Tmarubou::recompute() {
+    // Not after the dialog has closed its table (Run recomputes by itself).
+    if (isVisible() && selection.BumonTB.isActive())
+        guarded([this] { selection.SetSelection(); });
+}
+
+void Tmarubou::setDepartment(qint64 number, qsizetype count, const QString& name,
+                             const QString& folder) {
+    if (number <= 0) {
+        setWindowTitle(kCaption);
+        DepartmentLabel->clear();
+        FolderLabel->clear();
+        return;
+    }
+    const QString place = QStringLiteral("部門 %1 / %2").arg(number).arg(count);
+    setWindowTitle(QStringLiteral("%1　%2　%3").arg(kCaption, place, name));
+    DepartmentLabel->setText(QStringLiteral("%1　%2").arg(place, name));
+    const QString shown = QStringLiteral("フォルダ：%1").arg(QDir::toNativeSeparators(folder));
+    FolderLabel->setText(
+        FolderLabel->fontMetrics().elidedText(shown, Qt::ElideMiddle, FolderLabel->width()));
+    FolderLabel->setToolTip(shown);
 }
 
 void Tmarubou::done(int result) {

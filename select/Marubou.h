@@ -20,10 +20,13 @@ class TLibXGrid;
 } // namespace controls
 
 // The selection dialog: shown modally by the merge run for each department
-// data set, on the Bumon table of the folder the handle AAA2 points at. The
-// user marks the sub-departments to aggregate in "集計対象=1"; the rows the
-// collections will take are painted red. Run recomputes and closes; Cancel and
-// the close box close without a recompute, and the run then skips the department.
+// data set, on the Bumon table of the folder the handle AAA2 points at. Its
+// title and the band above the title name the department (number, name,
+// folder) and where it stands in the run. The user marks the sub-departments
+// to aggregate in "集計対象=1"; every stored change is recomputed at once, so
+// that the rows painted red are always exactly the ones the collections will
+// take. Run recomputes and closes; Cancel and the close box close without a
+// recompute, and the run then skips the department.
 class Tmarubou : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +35,8 @@ public:
 
     BumonSelection selection; // the table BumonTB and the recompute
 
+    QLabel* DepartmentLabel;         // "部門 3 / 10　name"
+    QLabel* FolderLabel;             // the department's folder
     QLabel* Label1;                  // title
     QPlainTextEdit* Memo1;           // the note
     QPushButton* Button2;            // 実　　行
@@ -49,9 +54,11 @@ public:
     void Button2Click();
     // Cancel: closes, dropping a value still being typed.
     void LibBtBtn1Click();
-    // What every character key on the grid does: F11 follows F12 on the
-    // current row; Enter then moves one row down.
+    // What every character key on the grid does: Enter moves one row down.
     void FixDBGrid1KeyPress(QChar key);
+    // Names the department shown next: its number among `count`, its name and
+    // folder. A number of 0 names none.
+    void setDepartment(qint64 number, qsizetype count, const QString& name, const QString& folder);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +69,7 @@ private:
     // dialog stays open; the silent abort ends it quietly.
     bool guarded(const std::function<void()>& work);
     bool paintedRed(int row);
+    void recompute();
 
     MessageBoxes& boxes_;
     std::unique_ptr<controls::DataSetModel> model_;

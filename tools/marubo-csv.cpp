@@ -64,6 +64,31 @@ private:
     int printed_ = 0;
 };
 
+// What is wrong with the arguments, said first so that the help below it is
+// read with it in mind; empty when they can be used.
+QString argumentProblem(const QStringList& args) {
+    const QString operation = args.value(0);
+    if (operation.isEmpty())
+        return QStringLiteral("コマンド（export、import、xlsx）を指定してください。");
+    const QStringList commands{QStringLiteral("export"), QStringLiteral("import"),
+                               QStringLiteral("xlsx")};
+    if (!commands.contains(operation))
+        return QStringLiteral(
+                   "「%1」というコマンドはありません（export、import、xlsx のどれかです）。")
+            .arg(operation);
+    const bool fileOptional = operation == u"xlsx";
+    if (args.size() < 2)
+        return QStringLiteral("%1 に、データフォルダ FOLDER の指定がありません。").arg(operation);
+    if (args.size() < 3)
+        return QStringLiteral("%1 に、テーブル TABLE の指定がありません。").arg(operation);
+    if (args.size() < 4 && !fileOptional)
+        return QStringLiteral("%1 に、ファイル FILE の指定がありません。").arg(operation);
+    if (args.size() > 4)
+        return QStringLiteral("%1 には、余分な指定「%2」があります。")
+            .arg(operation, args.mid(4).join(u' '));
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,10 +103,15 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const QString operation = args.value(0);
-    const bool sheet = operation == u"xlsx" && (args.size() == 3 || args.size() == 4);
-    if (!sheet && (args.size() != 4 || (operation != u"export" && operation != u"import"))) {
-        err << kUsage;
+    if (const QString problem = argumentProblem(args); !problem.isEmpty()) {
+        err << problem << Qt::endl << Qt::endl << kUsage;
         return 2;
+    }
+    if (operation == u"import" && !QFileInfo::exists(args[3])) {
+        err << QStringLiteral("読み込む CSV ファイル「%1」が見つかりません。")
+                   .arg(QDir::toNativeSeparators(args[3]))
+            << Qt::endl;
+        return 1;
     }
 
     store::Session session;

@@ -39,14 +39,15 @@ public:
 
     void showMessage(const QString& text) override { out_ << wording(text) << Qt::endl; }
     bool confirm(const QString&) override { return true; }
-    bool selectSubDepartments() override {
+    bool selectSubDepartments(const DepartmentInTurn&) override {
         // As the dialog's run button: clear, then recompute from the stored marks.
         selection_.activate();
         selection_.close();
         return true;
     }
-    void progress(qsizetype position, qsizetype maximum) override {
-        err_ << QStringLiteral("部門 %1/%2").arg(position + 1).arg(maximum + 1) << Qt::endl;
+    void progress(qsizetype done, qsizetype count) override {
+        if (done < count) // the department that begins now
+            err_ << QStringLiteral("部門 %1/%2").arg(done + 1).arg(count) << Qt::endl;
     }
     void processEvents() override {}
 
@@ -200,7 +201,7 @@ int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
         return 1;
     }
     state.prepareWorkFolder();
-    MergeRun run(dm, state.Bumon, answers, MergeRun::Options{.recorded = !dryRun});
+    MergeRun run(dm, state.Bumon, answers, MergeRun::Options{.recorded = !dryRun, .trial = dryRun});
     const auto report = [&] {
         RunReport report = run.report();
         if (copies)

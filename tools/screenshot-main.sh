@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Takes pictures of the main window started on a fresh sample, under Xvfb:
 # the window itself, the selection dialog of a merge run, the window while
-# the run is in progress, the report the run shows at its end, and the folder
-# dialog of its 参照 buttons.
+# the run is in progress, the report the run shows at its end (its summary),
+# the folder dialog of its 参照 buttons, and the save dialog of Excel出力 on
+# a machine set to the C locale (its dates still Japanese), with dialog-shot.
 #   tools/screenshot-main.sh [OUT.png]     (default: docs/main-window.png; the
-#   others go beside it as selection-dialog.png, merge-running.png and
-#   folder-dialog.png)
+#   others go beside it as selection-dialog.png, merge-running.png,
+#   run-report.png, folder-dialog.png and file-dialog.png)
 # MARUBO_BUILD_DIR names the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +35,19 @@ echo "$dialog"
 echo "$running"
 echo "$report"
 folders="$(dirname "$out")/folder-dialog.png"
-mkdir -p "$work/home/データ/部門A" "$work/home/データ/部門B"
-browse="$(realpath "$build/tools/folder-dialog-shot")"
-(cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" "$browse" "$folders")
+mkdir -p "$work/home"
+dialogs="$(realpath "$build/tools/dialog-shot")"
+# As 参照 opens it: at the A level, with the folders beside it.
+(cd "$work" && HOME="$work/home" xvfb-run -a -s "-screen 0 1280x800x24" "$dialogs" folder \
+    "$folders" "$work/sample/A")
 echo "$folders"
+files="$(dirname "$out")/file-dialog.png"
+documents="$work/home/ドキュメント"
+mkdir -p "$documents/過去の報告"
+touch -d "2025-03-31 17:42" "$documents/集計報告_20250331.xlsx"
+touch -d "2025-04-30 18:05" "$documents/集計報告_20250430.xlsx"
+touch -d "2025-04-01 09:12" "$documents/部門一覧_20250401.xlsx"
+touch -d "2025-02-28 16:30" "$documents/過去の報告"
+(cd "$work" && HOME="$work/home" LC_ALL=C LANG=C xvfb-run -a -s "-screen 0 1280x800x24" \
+    "$dialogs" sheet "$files" "$documents")
+echo "$files"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <exception>
+#include <utility>
 
 namespace marubo {
 
@@ -10,6 +12,18 @@ namespace marubo {
 class Abort : public std::exception {
 public:
     const char* what() const noexcept override { return "aborted"; }
+};
+
+// A silent abort that knows why: as silent as any where one change is
+// refused (a key in a grid), but work that stops on it as a whole (an import
+// of many rows) can say why it stopped.
+class ReasonedAbort : public Abort {
+public:
+    explicit ReasonedAbort(QString reason) : reason_(std::move(reason)) {}
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 } // namespace marubo

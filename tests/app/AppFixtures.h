@@ -15,8 +15,13 @@ namespace marubo::test {
 // The messages of the A-level path's validation.
 inline const QString kNotADataFolder = QStringLiteral(
     "指定した保存先は、この会計のデータディレクトリではありませんのでご確認ください。");
-inline const QString kCannotCreate =
-    QStringLiteral("データパス名が不正ですので、新規にデータフォルダの作成が出来ません。");
+// A folder that does not exist, as the path box named it.
+inline QString noSuchFolder(const QString& path) {
+    return QStringLiteral("指定したフォルダ「%1」が見つかりません。\n"
+                          "A階層のデータフォルダを確認して、もう一度指定してください"
+                          "（フォルダは作成しません）。")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(path)));
+}
 inline const QString kOldVersion =
     QStringLiteral("A階層の会計ソフトのバージョンが古いために併合処理が出来ません。");
 

@@ -2,6 +2,7 @@
 #include "support/RecordedBoxes.h"
 
 #include "app/MainWindow.h"
+#include "controls/FrozenColumnsView.h"
 #include "controls/LibBtBtn.h"
 #include "controls/LibXGrid.h"
 #include "sample/SampleDataSets.h"
@@ -10,10 +11,13 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -25,13 +29,24 @@ namespace {
 
 QStringList aLevel(const QString& folder);
 
+// Message boxes that also note how full the window's gauge was at each message.
+struct GaugeBoxes : RecordedBoxes {
+    QProgressBar* gauge = nullptr;
+    QStringList gaugeAtMessages; // "value/maximum"
+    void showMessage(QWidget* parent, const QString& text) override {
+        if (gauge)
+            gaugeAtMessages << QStringLiteral("%1/%2").arg(gauge->value()).arg(gauge->maximum());
+        RecordedBoxes::showMessage(parent, text);
+    }
+};
+
 // The window started on a sample A level, with recorded message boxes and a
 // person who answers each selection dialog in turn (true: Run, false: Cancel).
 struct WindowRun {
     test::TestFolder folder;
     QString before = QDir::currentPath();
     sample::SampleSummary sample;
-    RecordedBoxes boxes;
+    GaugeBoxes boxes;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TMain> window;
     QList<bool> answers;
@@ -44,6 +59,7 @@ struct WindowRun {
         boxes.answer = true;
         dm = std::make_unique<TDM>();
         window = std::make_unique<TMain>(*dm, &boxes);
+        boxes.gauge = window->Gauge1;
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         for (int i = 0; i < 100 && !window->activated(); ++i)
@@ -103,10 +119,10 @@ QStringList filesBelow(const QString& folder) {
     return files;
 }
 
-// The texts of one column of the report window's grid.
+// The texts of one column of the report window's detail tab.
 QStringList reportColumn(const TMain& window, int column) {
     QStringList texts;
-    const QAbstractItemModel* model = window.reportWindow()->grid->model();
+    const QAbstractItemModel* model = window.reportWindow()->detailView->model();
     for (int row = 0; row < model->rowCount(); ++row)
         texts << model->index(row, column).data().toString();
     return texts;
@@ -136,6 +152,8 @@ private Q_SLOTS:
     void cancelSkipsADepartment();
     void emptyList();
     void singleDepartmentFillsTheGauge();
+    void markerAndDialogFollowTheDepartment_data();
+    void markerAndDialogFollowTheDepartment();
     void changedPathBoxValidatedFirst_data();
     void changedPathBoxValidatedFirst();
     void pendingRowIsMergedToo();
@@ -144,6 +162,7 @@ private Q_SLOTS:
     void trialChangesNoFile();
     void restoreFromTheWindow();
     void startCompletesAnInterruptedRestore();
+    void reportFromTheListOfRuns();
 };
 
 void TestMainRun::sameAsTheBatchCommand() {
@@ -156,7 +175,9 @@ void TestMainRun::sameAsTheBatchCommand() {
     QCOMPARE(run.boxes.messages.size(), 1);
     QVERIFY(run.boxes.messages.first().startsWith(
         QStringLiteral("集計処理が完了しました。集計レコード数【")));
-    QCOMPARE(run.window->Gauge1->value(), run.window->Gauge1->maximum());
+    // Full when the last department is done, empty again once the run is over.
+    QCOMPARE(run.boxes.gaugeAtMessages, QStringList{"4/4"});
+    QCOMPARE(run.window->Gauge1->value(), 0);
 
     // The same sample merged by the batch command.
     test::TestFolder other;
@@ -229,9 +250,48 @@ void TestMainRun::singleDepartmentFillsTheGauge() {
     run.merge();
     QCOMPARE(run.dialogs, 1);
     QCOMPARE(run.boxes.messages.size(), 1);
-    // Not the busy indicator that a range of 0 to 0 would give.
-    QVERIFY(run.window->Gauge1->maximum() > 0);
-    QCOMPARE(run.window->Gauge1->value(), run.window->Gauge1->maximum());
+    // Full at the end, not the busy indicator that a range of 0 to 0 would give.
+    QCOMPARE(run.boxes.gaugeAtMessages, QStringList{"1/1"});
+    QCOMPARE(run.window->Gauge1->value(), 0);
+}
+
+void TestMainRun::markerAndDialogFollowTheDepartment_data() {
+    QTest::addColumn<bool>("trial");
+    QTest::newRow("実行") << false;
+    QTest::newRow("試算") << true;
+}
+
+// While a department's dialog is open, the list's marker is on its row, the
+// dialog names it and the gauge counts the departments done before it.
+void TestMainRun::markerAndDialogFollowTheDepartment() {
+    QFETCH(bool, trial);
+    WindowRun run;
+    QStringList seen;
+    run.whileDialogOpen = [&run, &seen] {
+        TMain& window = *run.window;
+        Tmarubou& dialog = *window.selectionDialog();
+        seen << QStringLiteral("%1|%2|%3|%4")
+                    .arg(window.LibXGrid1->currentIndex().row())
+                    .arg(dialog.windowTitle(), dialog.FolderLabel->toolTip())
+                    .arg(window.Gauge1->value());
+    };
+    run.merge(trial);
+    QCOMPARE(run.dialogs, 3);
+    QStringList expected;
+    for (int code = 2; code <= 4; ++code) {
+        const QString where = QStringLiteral("code = %1").arg(code);
+        expected << QStringLiteral("%1|部門の選択　部門 %2 / 4　%3|フォルダ：%4|%5")
+                        .arg(code - 1)
+                        .arg(code)
+                        .arg(test::rowsOf(run.sample.aLevel, "BUMON", {"Bumonmei"}, "code", where)
+                                 .value(0),
+                             QDir::toNativeSeparators(
+                                 test::rowsOf(run.sample.aLevel, "BUMON", {"Path"}, "code", where)
+                                     .value(0)))
+                        .arg(code - 1);
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(run.window->LibXGrid1->currentIndex().row(), 0); // back on the first row
 }
 
 void TestMainRun::changedPathBoxValidatedFirst_data() {
@@ -326,6 +386,21 @@ void TestMainRun::reportAfterTheRun() {
     QCOMPARE(report->windowTitle(), QStringLiteral("集計報告（1 回目）"));
     QCOMPARE(reportColumn(*run.window, 3),
              (QStringList{"スキップ（フォルダの指定がない）", "併合", "併合", "併合"}));
+    // The summary comes first: its rows, a total in thousands, and the verdict.
+    QCOMPARE(report->tabs->currentWidget(), report->summaryView);
+    const QAbstractItemModel& summary = *report->summaryView->model();
+    QCOMPARE(summary.rowCount(), 5);
+    QCOMPARE(summary.index(4, 1).data().toString(), QStringLiteral("合計"));
+    QCOMPARE(summary.index(4, 2).data().toString(), QStringLiteral("併合 3 部門"));
+    QVERIFY(summary.index(4, 3).data().toString().contains(u','));
+    QCOMPARE(summary.index(4, 3).data().toString(), summary.index(4, 4).data().toString());
+    QVERIFY(report->verdict->text().startsWith(
+        QStringLiteral("併合した 3 部門で元と書込が一致（端数差 合計 0 円）")));
+    // The department's number and name stay in view when the columns scroll.
+    controls::FrozenColumnsView& detail = *report->detailView;
+    QCOMPARE(detail.frozenColumns(), 2);
+    QVERIFY(!detail.frozenView()->isColumnHidden(1));
+    QVERIFY(detail.frozenView()->isColumnHidden(2));
 }
 
 // 試　　算 merges copies: the same dialogs and report, and not a byte of the
@@ -336,11 +411,17 @@ void TestMainRun::trialChangesNoFile() {
     run.merge(true);
     QCOMPARE(run.dialogs, 3);
     QVERIFY(run.boxes.errors.isEmpty());
+    // The question and the completion say it is a trial, and only that.
     QCOMPARE(run.boxes.questions.size(), 1);
     QVERIFY(run.boxes.questions.first().startsWith(QStringLiteral("【試算】")));
-    QVERIFY(run.boxes.messages.first().startsWith(QStringLiteral("集計処理が完了しました。")));
+    QVERIFY(!run.boxes.questions.first().contains(QStringLiteral("データフォルダに集計します")));
+    QVERIFY(run.boxes.questions.first().contains(QStringLiteral("変更しません")));
+    QCOMPARE(run.boxes.messages.size(), 1);
+    QVERIFY(
+        run.boxes.messages.first().startsWith(QStringLiteral("【試算】集計処理が完了しました。")));
+    QVERIFY(run.boxes.messages.first().contains(QStringLiteral("これは試算です。")));
     QCOMPARE(filesBelow(run.folder.path()), before);
-    QVERIFY(run.window->reportWindow()->windowTitle().startsWith(QStringLiteral("試算")));
+    QVERIFY(run.window->reportWindow()->windowTitle().startsWith(QStringLiteral("【試算】")));
     QStringList originals;
     for (const QString& b : run.sample.bLevels)
         originals << QDir::toNativeSeparators(QDir::cleanPath(b)) + QDir::separator();
@@ -408,6 +489,35 @@ void TestMainRun::startCompletesAnInterruptedRestore() {
              QStringLiteral("2 回目の前に戻す：完了"));
     QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
     QCOMPARE(run.window->state.Bumon.recordCount(), 4); // and opens the A level restored
+}
+
+// 報告 in the list of runs opens a report that takes the clicks while the
+// list is open, and stays usable after the list is closed.
+void TestMainRun::reportFromTheListOfRuns() {
+    WindowRun run;
+    run.merge();
+    run.window->reportWindow()->close();
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* history = qobject_cast<HistoryWindow*>(QApplication::activeModalWidget());
+        if (!history) {
+            seen << QStringLiteral("no list");
+            return;
+        }
+        history->reportButton->click();
+        ReportWindow* report = run.window->reportWindow();
+        QTRY_VERIFY(report && report->isVisible());
+        seen << (QApplication::activeModalWidget() == report ? QStringLiteral("in front")
+                                                             : QStringLiteral("behind"));
+        QTabBar* tabs = report->tabs->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        seen << report->tabs->tabText(report->tabs->currentIndex());
+        report->close();
+        history->close();
+    });
+    run.window->BtnUndo->click();
+    QCOMPARE(seen, (QStringList{"in front", "明細"}));
+    QCOMPARE(run.window->reportWindow()->windowTitle(), QStringLiteral("集計報告（1 回目）"));
 }
 
 QTEST_MAIN(TestMainRun)

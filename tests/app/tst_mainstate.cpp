@@ -4,6 +4,7 @@
 #include "app/MainState.h"
 #include "store/EngineError.h"
 #include "util/Abort.h"
+#include "util/PathText.h"
 
 #include <QtTest>
 
@@ -60,7 +61,8 @@ private Q_SLOTS:
     void rememberedPathGetsItsSeparator();
     void refusedPaths_data();
     void refusedPaths();
-    void missingFolderIsCreatedForTheCompletedPath();
+    void missingFolderIsNeverCreated_data();
+    void missingFolderIsNeverCreated();
     void fillsAnEmptyList();
     void oldVersionOnlyWarns();
     void twentyRowGuard_data();
@@ -103,7 +105,7 @@ void TestMainState::refusedPaths_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("folder without head") << "plain" << kNotADataFolder;
-    QTest::newRow("folder that cannot be made") << "under a file" << kCannotCreate;
+    QTest::newRow("folder under a file") << "under a file" << QString();
 }
 
 void TestMainState::refusedPaths() {
@@ -117,26 +119,40 @@ void TestMainState::refusedPaths() {
         path = file.fileName() + QStringLiteral("/A");
     }
     path = Shell::withSeparator(path);
+    if (message.isEmpty())
+        message = noSuchFolder(path);
     QVERIFY_THROWS_EXCEPTION(Abort, shell.state->init(path));
     QCOMPARE(shell.prompts.messages, QStringList{message});
     QCOMPARE(shell.remembered(), path); // remembered although refused
     QVERIFY(!shell.state->Bumon.isActive());
 }
 
-void TestMainState::missingFolderIsCreatedForTheCompletedPath() {
+void TestMainState::missingFolderIsNeverCreated_data() {
+    QTest::addColumn<QString>("typed"); // below the scratch folder
+    QTest::addColumn<QString>("firstMissing");
+    QTest::newRow("a mistyped last folder") << "new/A"
+                                            << "new";
+    QTest::newRow("a mistyped parent, with a separator") << "nonexistent/A/"
+                                                         << "nonexistent";
+    QTest::newRow("a single missing folder") << "typo"
+                                             << "typo";
+}
+
+// A path that names no folder is a typing mistake: it is refused with a
+// message naming it, no folder of it is made, and the open A level stays.
+void TestMainState::missingFolderIsNeverCreated() {
+    QFETCH(QString, typed);
+    QFETCH(QString, firstMissing);
     Shell shell;
-    const QString path = Shell::withSeparator(shell.folder.path() + QStringLiteral("/new/A"));
-    // The new folder has no Head: opening it fails with the engine's error.
-    try {
-        shell.state->init(path);
-        QFAIL("opened a folder without Head");
-    } catch (const store::EngineError& error) {
-        QCOMPARE(error.kind(), store::EngineError::Kind::NotFound);
-        QVERIFY(error.message().contains(QStringLiteral("Head")));
-    }
-    QVERIFY(QFileInfo(path).isDir());
-    QVERIFY(shell.prompts.messages.isEmpty());
-    QCOMPARE(shell.remembered(), path);
+    const QString a = shell.aLevel(QStringLiteral("A"), 2);
+    shell.state->init(a);
+    const QString path = QDir::toNativeSeparators(shell.folder.path() + u'/' + typed);
+    QVERIFY_THROWS_EXCEPTION(Abort, shell.state->init(path));
+    QCOMPARE(shell.prompts.messages, QStringList{noSuchFolder(path)});
+    QVERIFY(!QFileInfo::exists(shell.folder.path() + u'/' + firstMissing));
+    QVERIFY(shell.state->Bumon.isActive());
+    QCOMPARE(shell.dm->Database1.directory(), a);
+    QCOMPARE(shell.remembered(), withTrailingSeparator(path)); // remembered although refused
 }
 
 void TestMainState::fillsAnEmptyList() {
@@ -204,30 +220,22 @@ void TestMainState::refusedPathKeepsTheOpenALevel() {
 }
 
 void TestMainState::browsedPaths_data() {
-    QTest::addColumn<QString>(
-        "chosen"); // relative to the scratch folder; "START" is the start-up directory
-    QTest::addColumn<QString>("expected");
-    const QString sep = QDir::separator();
-    QTest::newRow("inside") << "START/data/A"
-                            << "data" + sep + "A" + sep;
-    QTest::newRow("outside") << "elsewhere/A"
-                             << "ABS";
-    QTest::newRow("start-up directory itself") << "START"
-                                               << "ABS";
-    QTest::newRow("sibling with the same beginning") << "start2/A"
-                                                     << "ABS";
+    // Relative to the scratch folder; "start" is the start-up directory.
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("inside the start-up directory") << "start/data/A";
+    QTest::newRow("outside") << "elsewhere/A";
+    QTest::newRow("start-up directory itself") << "start";
+    QTest::newRow("sibling with the same beginning") << "start2/A";
 }
 
+// A chosen folder goes into the box as the absolute path it is, with one
+// trailing separator, wherever it lies.
 void TestMainState::browsedPaths() {
     QFETCH(QString, chosen);
-    QFETCH(QString, expected);
     Shell shell;
     const QString scratch = QDir::toNativeSeparators(shell.folder.path());
-    QString absolute = QDir::toNativeSeparators(
-        scratch + QDir::separator() +
-        QString(chosen).replace(QStringLiteral("START"), QStringLiteral("start")));
-    if (expected == u"ABS")
-        expected = absolute + QDir::separator();
+    const QString absolute = QDir::toNativeSeparators(scratch + QDir::separator() + chosen);
+    const QString expected = absolute + QDir::separator();
     QCOMPARE(shell.state->browsedPath(absolute), expected);
     QCOMPARE(shell.state->browsedPath(absolute + QDir::separator()), expected); // never doubled
 }

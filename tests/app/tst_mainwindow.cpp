@@ -18,9 +18,9 @@
 #include <QtTest>
 
 using namespace marubo;
-using marubo::test::kCannotCreate;
 using marubo::test::kNotADataFolder;
 using marubo::test::kOldVersion;
+using marubo::test::noSuchFolder;
 using marubo::test::press;
 using marubo::test::RecordedBoxes;
 using marubo::test::TestFolder;
@@ -32,8 +32,10 @@ namespace {
 struct ChosenFolders : FolderBrowser {
     QStringList answers;
     int asked = 0;
-    QString chooseFolder(QWidget*) override {
+    QStringList starts; // the folder each dialog opened at
+    QString chooseFolder(QWidget*, const QString& startFolder) override {
         ++asked;
+        starts << startFolder;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
 };
@@ -98,7 +100,12 @@ struct Start {
         }
         if (kind == u"old version")
             return aLevel(QStringLiteral("old"), 3, false);
-        return withSeparator(folder.path() + QStringLiteral("/missing")); // made, then no Head
+        if (kind == u"no department table") {
+            const QString a = aLevel(QStringLiteral("noBumon"), 0);
+            TestFolder::sql(a, {"DROP TABLE BUMON"});
+            return a;
+        }
+        return withSeparator(folder.path() + QStringLiteral("/missing"));
     }
 
     controls::DataGrid& grid() { return *window->LibXGrid1; }
@@ -148,6 +155,7 @@ private Q_SLOTS:
     void departmentList();
     void twentyRowGuard_data();
     void twentyRowGuard();
+    void csvImportStopsAtTwenty();
     void browsing_data();
     void browsing();
     void closingWithAPendingEdit_data();
@@ -267,11 +275,13 @@ void TestMainWindow::validationMessages_data() {
         QTest::addRow("%s, plain folder", way)
             << how << "plain folder" << kNotADataFolder << false << false;
         QTest::addRow("%s, under a file", way)
-            << how << "under a file" << kCannotCreate << false << false;
+            << how << "under a file" << QString() << false << false;
         QTest::addRow("%s, old version", way)
             << how << "old version" << kOldVersion << false << true;
         QTest::addRow("%s, missing folder", way)
-            << how << "missing folder" << QString() << true << false;
+            << how << "missing folder" << QString() << false << false;
+        QTest::addRow("%s, no department table", way)
+            << how << "no department table" << QString() << true << false;
     }
 }
 
@@ -283,6 +293,8 @@ void TestMainWindow::validationMessages() {
     QFETCH(bool, listOpen);
     Start start;
     const QString path = start.pathOfKind(kind);
+    if (message.isEmpty())
+        message = noSuchFolder(path);
     if (way == u"start-up")
         test::writeHeadM(start.startDir, path);
     TMain& window = start.open();
@@ -304,13 +316,14 @@ void TestMainWindow::validationMessages() {
     if (engineError) {
         QVERIFY(start.boxes.messages.isEmpty());
         QCOMPARE(start.boxes.errors.size(), 1);
-        QVERIFY2(start.boxes.errors.first().contains(QStringLiteral("Head")),
+        QVERIFY2(start.boxes.errors.first().contains(QStringLiteral("BUMON"), Qt::CaseInsensitive),
                  qPrintable(start.boxes.errors.first()));
-        QVERIFY(QFileInfo(path).isDir());
     } else {
         QCOMPARE(start.boxes.messages, QStringList{message}); // once
         QVERIFY(start.boxes.errors.isEmpty());
     }
+    if (kind == u"missing folder")
+        QVERIFY(!QFileInfo::exists(path)); // a typing mistake is never made a folder
     QCOMPARE(window.state.Bumon.isActive(), listOpen);
 
     // Leaving the box with the same text validates nothing again.
@@ -333,16 +346,14 @@ void TestMainWindow::typingValidatesOnlyTheCompletedPath() {
     QVERIFY(start.boxes.errors.isEmpty());
 
     press(Qt::Key_Return);
-    QVERIFY(QFileInfo(path).isDir()); // made once, for the completed path
-    QCOMPARE(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("部門A")});
-    QCOMPARE(start.boxes.errors.size(), 1); // the new folder has no Head
+    QVERIFY(!QFileInfo::exists(parent)); // a mistyped path is refused, never made
+    QCOMPARE(start.boxes.messages, QStringList{noSuchFolder(path)});
     QCOMPARE(start.remembered(), path);
 
     // Leaving the box unchanged validates nothing; a changed text is validated.
     window.LibXGrid1->setFocus();
     QCoreApplication::processEvents();
-    QCOMPARE(start.boxes.errors.size(), 1);
+    QCOMPARE(start.boxes.messages.size(), 1);
     const QString a = start.aLevel(QStringLiteral("A"), 2);
     window.Edit1->setFocus();
     window.Edit1->selectAll();
@@ -352,8 +363,8 @@ void TestMainWindow::typingValidatesOnlyTheCompletedPath() {
     QCOMPARE(start.remembered(), a);
     QVERIFY(window.state.BumonReady);
     QCOMPARE(start.column(0), QStringList{"1"});
-    QCOMPARE(start.boxes.errors.size(), 1);
-    QVERIFY(start.boxes.messages.isEmpty());
+    QCOMPARE(start.boxes.messages.size(), 1);
+    QVERIFY(start.boxes.errors.isEmpty());
 }
 
 void TestMainWindow::departmentList_data() {
@@ -441,6 +452,27 @@ void TestMainWindow::twentyRowGuard() {
     QVERIFY(start.boxes.messages.isEmpty());
 }
 
+// CSV読込 into a list of 18: two lines are stored, and the report says why
+// the reading stopped and how many lines of the file (the title line being
+// line 1) were not read.
+void TestMainWindow::csvImportStopsAtTwenty() {
+    Start start;
+    const QString a = start.aLevel(QStringLiteral("A"), 19);
+    TMain& window = start.openOn(a);
+    const QString file = start.folder.path() + QStringLiteral("/部門.csv");
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("code,Bumonmei\n51,追加1\n52,追加2\n53,追加3\n54,追加4\n55,追加5\n")
+                  .toUtf8());
+    csv.close();
+    window.LibXGrid1->FCSVFileName = file;
+    QCOMPARE(window.LibXGrid1->LoadCsvFile(), 2);
+    QCOMPARE(start.boxes.errors,
+             QStringList{"部門の一覧に登録できるのは 20 部門までです。\n"
+                         "ＣＳＶの 4行目から後の 3 行は読み込みませんでした。"});
+    QCOMPARE(window.state.Bumon.recordCount(), qsizetype(20));
+}
+
 void TestMainWindow::browsing_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("where"); // inside or outside the start-up directory, or cancel
@@ -458,9 +490,9 @@ void TestMainWindow::browsing() {
     TMain& window = start.openOn(first);
     QString chosen;
     QString expected;
-    if (where == u"inside") {
+    if (where == u"inside") { // still written whole, never relative
         chosen = native(start.startDir + QStringLiteral("/data/A"));
-        expected = native(QStringLiteral("data/A/"));
+        expected = chosen + QDir::separator();
     } else if (where == u"outside") {
         chosen = native(start.folder.path() + QStringLiteral("/other"));
         expected = chosen + QDir::separator();
@@ -475,6 +507,8 @@ void TestMainWindow::browsing() {
     if (button == u"Button2") {
         window.Button2->click();
         QCOMPARE(start.browser.asked, 1);
+        // The dialog opens at the A level in the box.
+        QCOMPARE(start.browser.starts, QStringList{native(QDir::cleanPath(first))});
         if (chosen.isEmpty()) {
             QCOMPARE(window.Edit1->text(), first); // nothing changes
             QCOMPARE(start.remembered(), first);
@@ -487,6 +521,8 @@ void TestMainWindow::browsing() {
     } else {
         window.Button3->click();
         QCOMPARE(start.browser.asked, 1);
+        // A row without a folder: the dialog opens beside the A level.
+        QCOMPARE(start.browser.starts, QStringList{native(start.folder.path())});
         const QString path = chosen.isEmpty() ? QString() : expected;
         QCOMPARE(Start::storedDepartments(first)[2], QStringLiteral("2:部門2:") + path);
         QTRY_COMPARE(start.list().index(1, 2).data().toString(), path);

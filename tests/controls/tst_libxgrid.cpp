@@ -31,6 +31,18 @@ using marubo::test::TestFolder;
 
 namespace {
 
+// Recorded message boxes that also count the errors shown while the grid's
+// progress window (which stays on top of every window) was up over them.
+struct ProgressAwareBoxes : RecordedBoxes {
+    const TLibXGrid* grid = nullptr;
+    int covered = 0;
+    void showError(QWidget* parent, const QString& text) override {
+        if (grid && grid->progressWindow() && grid->progressWindow()->isVisible())
+            ++covered;
+        RecordedBoxes::showError(parent, text);
+    }
+};
+
 // A table X (code key, name, amount, d, memo) with rows, shown in a grid whose
 // column titles are the field names.
 struct Exchange {
@@ -38,7 +50,7 @@ struct Exchange {
     QString dir = folder.sub(QStringLiteral("data"));
     store::Session session;
     store::Table table{session};
-    RecordedBoxes boxes;
+    ProgressAwareBoxes boxes;
     std::unique_ptr<DataSetModel> model;
     TLibXGrid grid;
 
@@ -63,6 +75,7 @@ struct Exchange {
         model = std::make_unique<DataSetModel>(table, columns);
         grid.setDataSetModel(model.get());
         grid.setMessageBoxes(&boxes);
+        boxes.grid = &grid;
         grid.FCSVFileName = folder.path() + QStringLiteral("/out.csv");
         grid.resize(600, 300);
     }
@@ -182,8 +195,16 @@ struct Chooser : FileChooser {
     QString file;
     QString sheetFile;
     QStringList sheetSuggestions;
-    QString saveFile(QWidget*, const QString&, const QString&) override { return file; }
-    QString openFile(QWidget*, const QString&) override { return file; }
+    QString saveFile(QWidget*, const QString&, const QString& suggested) override {
+        saveSuggestions << suggested;
+        return file;
+    }
+    QStringList openFolders; // where each file to read was looked for
+    QStringList saveSuggestions;
+    QString openFile(QWidget*, const QString&, const QString& folder) override {
+        openFolders << folder;
+        return file;
+    }
     QString saveSheetFile(QWidget*, const QString&, const QString& suggested) override {
         sheetSuggestions << suggested;
         return sheetFile;
@@ -250,16 +271,22 @@ void TestLibXGrid::initialValues() {
     QVERIFY(grid.CancelFlg);
 }
 
+// The exchange file lies in the current directory (the start-up directory),
+// never beside the program, whose folder an installed program may not write.
 void TestLibXGrid::defaultFilePath() {
+    TestFolder scratch;
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
     const QString folder =
-        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();
+        QDir::toNativeSeparators(scratch.sub(QStringLiteral("start"))) + QDir::separator();
+    QVERIFY(QDir::setCurrent(folder));
     QCOMPARE(TLibXGrid::CsvFilePath(QStringLiteral("/x/y.csv")), QStringLiteral("/x/y.csv"));
-    QDir(folder).rmdir(QStringLiteral("CSV"));
     QCOMPARE(TLibXGrid::CsvFilePath(QString()), folder + QStringLiteral("TMP$$$.CSV"));
     QVERIFY(QDir(folder).mkdir(QStringLiteral("CSV")));
     QCOMPARE(TLibXGrid::CsvFilePath(QString()),
              folder + QStringLiteral("CSV") + QDir::separator() + "TMP$$$.CSV");
-    QDir(folder).rmdir(QStringLiteral("CSV"));
+    QVERIFY(!TLibXGrid::CsvFilePath(QString()).startsWith(
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
 }
 
 void TestLibXGrid::exportFormat() {
@@ -417,17 +444,18 @@ void TestLibXGrid::importLines_data() {
     QTest::newRow("unknown header name always reported")
         << QStringList{"code,nosuch,name", "5,zz,n"} << false << 1 << QStringList{"5|n|||"}
         << QStringList{"ＣＳＶ項目（nosuch）がデータ項目にありません。"};
+    // Lines are numbered as an editor shows the file: the title line is line 1.
     QTest::newRow("refused line reported, next line read")
         << QStringList{"code,name", "6,a", "6,b", "7,c"} << true << 2
-        << QStringList{"6|a|||", "7|c|||"} << QStringList{"ＣＳＶ（2行目）を読み込みできません。"};
+        << QStringList{"6|a|||", "7|c|||"} << QStringList{"ＣＳＶ（3行目）を読み込みできません。"};
     QTest::newRow("refused value reported, line not stored")
         << QStringList{"code,name,amount", "8,a,abc", "9,b,\"1,000\""} << true << 1
         << QStringList{"9|b|1000||"}
-        << QStringList{"ＣＳＶ（1行目）を読み込みできません。項目「amount」の値「abc」は"
+        << QStringList{"ＣＳＶ（2行目）を読み込みできません。項目「amount」の値「abc」は"
                        "数値として入れられません。"};
     QTest::newRow("unbalanced quote reported")
         << QStringList{"code,name", "1,a", "2,\"b", "3,c"} << true << 1 << QStringList{"1|a|||"}
-        << QStringList{"ＣＳＶ（2行目）の引用符「\"」が閉じていません。"
+        << QStringList{"ＣＳＶ（3行目）の引用符「\"」が閉じていません。"
                        "この行から後は読み込みませんでした。"};
     QTest::newRow("dates and amounts")
         << QStringList{"code,amount,d", "9,1234.5,2018/03/31"} << true << 1
@@ -446,6 +474,7 @@ void TestLibXGrid::importLines() {
     QCOMPARE(x.grid.LoadCsvFile(), result);
     QCOMPARE(x.rows(), rows);
     QCOMPARE(x.boxes.errors, reports);
+    QCOMPARE(x.boxes.covered, 0);
     QVERIFY(x.table.isActive());
     QVERIFY(x.grid.window()->isEnabled());
 }
@@ -550,23 +579,38 @@ void TestLibXGrid::escapeOrCloseCancels() {
 }
 
 void TestLibXGrid::refusedInserts_data() {
-    QTest::addColumn<int>("allowed"); // rows the data set takes before it refuses inserts
+    QTest::addColumn<int>("allowed");    // rows the data set takes before it refuses inserts
+    QTest::addColumn<QString>("reason"); // what the refusal says; empty for a silent one
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("reports");
     QTest::newRow("every insert refused")
-        << 0 << 0 << QStringList{"ＣＳＶ（1行目）を読み込みできません。"};
+        << 0 << QString() << 0
+        << QStringList{"ＣＳＶ（2行目）を読み込みできません。\n"
+                       "ＣＳＶの 2行目から後の 50 行は読み込みませんでした。"};
     QTest::newRow("refused after two rows")
-        << 2 << 2 << QStringList{"ＣＳＶ（3行目）を読み込みできません。"};
+        << 2 << QString() << 2
+        << QStringList{"ＣＳＶ（4行目）を読み込みできません。\n"
+                       "ＣＳＶの 4行目から後の 48 行は読み込みませんでした。"};
+    QTest::newRow("a limit that says why")
+        << 20 << "一覧に登録できるのは 20 行までです。" << 20
+        << QStringList{"一覧に登録できるのは 20 行までです。\n"
+                       "ＣＳＶの 22行目から後の 30 行は読み込みませんでした。"};
 }
 
+// A data set that takes no more rows ends the reading, and the report says
+// why and how many lines of the file were not read.
 void TestLibXGrid::refusedInserts() {
     QFETCH(int, allowed);
+    QFETCH(QString, reason);
     QFETCH(int, result);
     QFETCH(QStringList, reports);
     Exchange x(0);
-    x.table.setBeforeInsert([allowed](store::DataSet& data) {
-        if (data.recordCount() >= allowed)
+    x.table.setBeforeInsert([allowed, reason](store::DataSet& data) {
+        if (data.recordCount() < allowed)
+            return;
+        if (reason.isEmpty())
             throw Abort();
+        throw ReasonedAbort(reason);
     });
     QStringList lines{"code,name"};
     for (int i = 1; i <= 50; ++i)
@@ -575,6 +619,7 @@ void TestLibXGrid::refusedInserts() {
     // One report for the line refused, and the reading ends there.
     QCOMPARE(x.grid.LoadCsvFile(), result);
     QCOMPARE(x.boxes.errors, reports);
+    QCOMPARE(x.boxes.covered, 0);
     QCOMPARE(x.rows().size(), result);
     QVERIFY(x.table.isActive());
     QVERIFY(x.grid.window()->isEnabled());
@@ -610,6 +655,20 @@ void TestLibXGrid::contextMenu() {
     pickFromMenu(x.grid, QStringLiteral("CSV読込…"));
     QCOMPARE(x.rows().size(), 2);
     QCOMPARE(x.grid.FCSVFileName, own);
+    // Proposed in the output folder, named after the grid and the day; never
+    // beside the program.
+    const QString folder = QDir::toNativeSeparators(x.folder.sub(QStringLiteral("documents")));
+    x.grid.setOutputFolder(folder);
+    x.grid.setOutputName(QStringLiteral("部門一覧"));
+    pickFromMenu(x.grid, QStringLiteral("CSV出力…"));
+    pickFromMenu(x.grid, QStringLiteral("CSV読込…"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QCOMPARE(chooser.saveSuggestions,
+             (QStringList{QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/X_") +
+                                                   today + QStringLiteral(".csv")),
+                          folder + QDir::separator() + QStringLiteral("部門一覧_") + today +
+                              QStringLiteral(".csv")}));
+    QCOMPARE(chooser.openFolders, (QStringList{QDir::currentPath(), folder}));
 }
 
 void TestLibXGrid::titlesReadBack() {
@@ -642,7 +701,8 @@ void TestLibXGrid::manyRefusedLines() {
     QCOMPARE(x.grid.LoadCsvFile(), 1);
     QCOMPARE(x.boxes.errors.size(), 11);
     QVERIFY(
-        x.boxes.errors.first().startsWith(QStringLiteral("ＣＳＶ（1行目）を読み込みできません。")));
+        x.boxes.errors.first().startsWith(QStringLiteral("ＣＳＶ（2行目）を読み込みできません。")));
+    QCOMPARE(x.boxes.covered, 0); // shown while the import goes on, never under its progress
     QCOMPARE(x.boxes.errors.last(), QStringLiteral("ほかに15行を読み込みできませんでした。"));
     QCOMPARE(x.rows(), QStringList{"26||1||"});
 }
@@ -652,7 +712,7 @@ void TestLibXGrid::excelOutputAsksWhereToSave() {
     Exchange x(2);
     Viewer viewer(x.grid);
     const QString documents = x.folder.sub(QStringLiteral("documents"));
-    x.grid.setSheetFolder(documents);
+    x.grid.setOutputFolder(documents);
     x.grid.setFileChooser(&chooser);
     x.grid.setCsvMenu(true, true);
     const QByteArray earlier = utf16({"\"the grid's own file\""});

@@ -200,20 +200,20 @@ void TestCsvExchange::refusedValues_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("report");
     QTest::newRow("text in a number")
-        << "1\ta\tabc" << refusedValue(1, "amount", "abc", "数値として入れられません");
+        << "1\ta\tabc" << refusedValue(2, "amount", "abc", "数値として入れられません");
     QTest::newRow("text in a whole number")
-        << "x1\ta" << refusedValue(1, "code", "x1", "整数として入れられません");
+        << "x1\ta" << refusedValue(2, "code", "x1", "整数として入れられません");
     QTest::newRow("an impossible date")
-        << "1\ta\t\t2018/02/30" << refusedValue(1, "d", "2018/02/30", "日付として入れられません");
+        << "1\ta\t\t2018/02/30" << refusedValue(2, "d", "2018/02/30", "日付として入れられません");
     QTest::newRow("text longer than the field")
-        << "1\t12345678901" << refusedValue(1, "name", "12345678901", "10文字を超えています");
+        << "1\t12345678901" << refusedValue(2, "name", "12345678901", "10文字を超えています");
     QTest::newRow("out of a small number's range")
-        << "1\ta\t\t\t\t40000" << refusedValue(1, "small", "40000", "整数として入れられません");
+        << "1\ta\t\t\t\t40000" << refusedValue(2, "small", "40000", "整数として入れられません");
     QTest::newRow("no truth value")
-        << "1\ta\t\t\t\t\tmaybe" << refusedValue(1, "flag", "maybe", "真偽値として入れられません");
+        << "1\ta\t\t\t\t\tmaybe" << refusedValue(2, "flag", "maybe", "真偽値として入れられません");
     QTest::newRow("a long value is cut in the report")
         << "1\ta\t" + QString(50, QLatin1Char('9')) + "x"
-        << refusedValue(1, "amount", QString(40, QLatin1Char('9')) + "…",
+        << refusedValue(2, "amount", QString(40, QLatin1Char('9')) + "…",
                         "数値として入れられません");
 }
 
@@ -263,7 +263,8 @@ void TestCsvExchange::unbalancedQuote() {
     x.writeLines({"code,name,memo", "1,a,b", "2,\"c,d", "3,e,f", "4,g,h"});
     Reports reports;
     QCOMPARE(import(x, reports), qint64(1));
-    QCOMPARE(reports.lines, QStringList{"ＣＳＶ（2行目）の引用符「\"」が閉じていません。"
+    // Lines are numbered as in the file: the title line is line 1.
+    QCOMPARE(reports.lines, QStringList{"ＣＳＶ（3行目）の引用符「\"」が閉じていません。"
                                         "この行から後は読み込みませんでした。"});
     // Nothing shifted into other columns or lines: the lines before stay.
     QCOMPARE(x.rows(), QStringList{"1|a|||b||"});
@@ -292,8 +293,8 @@ void TestCsvExchange::refusedLines() {
     Reports reports;
     // A key that is there already, and an empty line (no key): reported, not stored.
     QCOMPARE(import(x, reports), qint64(2));
-    QCOMPARE(reports.lines, (QStringList{"ＣＳＶ（1行目）を読み込みできません。",
-                                         "ＣＳＶ（3行目）を読み込みできません。"}));
+    QCOMPARE(reports.lines, (QStringList{"ＣＳＶ（2行目）を読み込みできません。",
+                                         "ＣＳＶ（4行目）を読み込みできません。"}));
     QCOMPARE(x.rows(), (QStringList{"6|old|||||", "7|b|||||", "8|c|||||"}));
 }
 

@@ -30,6 +30,7 @@ struct RunHarness : MainPrompts, MergeUi {
     QList<bool> selectionAnswers; // per dialog shown; missing: run
     int dialogs = 0;
     QList<qsizetype> positions;
+    QList<DepartmentInTurn> inTurn;              // per dialog shown: the department it was for
     std::function<void()> afterSelection;        // runs when a selection has been made
     std::function<void()> betweenSubDepartments; // runs while the run lets a window repaint
 
@@ -59,6 +60,7 @@ struct RunHarness : MainPrompts, MergeUi {
         messages.clear();
         dialogs = 0;
         positions.clear();
+        inTurn.clear();
         return run->run();
     }
 
@@ -67,7 +69,8 @@ struct RunHarness : MainPrompts, MergeUi {
         messages << QStringLiteral("?") + text;
         return answerYes;
     }
-    bool selectSubDepartments() override {
+    bool selectSubDepartments(const DepartmentInTurn& department) override {
+        inTurn << department;
         selection->activate();
         selection->close();
         if (afterSelection)

@@ -39,7 +39,14 @@ void TestMergeRun::foldsLinesOfOneVoucherLine() {
     QCOMPARE(h.run->total(), 3);
     QCOMPARE(h.messages, (QStringList{"?B階層のデータをA階層のデータフォルダに集計します",
                                       "集計処理が完了しました。集計レコード数【3】"}));
-    QCOMPARE(h.positions, (QList<qsizetype>{0, 2, 1, 2, 2, 2}));
+    // The gauge starts empty and is full once the last department is done.
+    QCOMPARE(h.positions, (QList<qsizetype>{0, 3, 1, 3, 2, 3, 3, 3}));
+    // The one dialog (the others have no folder) says whose sub-departments it shows.
+    QCOMPARE(h.inTurn.size(), 1);
+    QCOMPARE(h.inTurn[0].number, 3);
+    QCOMPARE(h.inTurn[0].count, 3);
+    QCOMPARE(h.inTurn[0].name, QStringLiteral("第三"));
+    QCOMPARE(QDir::cleanPath(h.inTurn[0].folder), QDir::cleanPath(b));
     QCOMPARE(h.state->Bumon.recNo(), qsizetype(0));
 }
 

@@ -53,6 +53,10 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 deb="$scratch/package/marubo_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package $(basename "$deb"); made: $(ls "$scratch/package")"
 
+# The description speaks the office's language.
+description=$(dpkg-deb -f "$deb" Description)
+grep -q '階層集計' <<<"$description" || fail "the package's description is not Japanese: $description"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in qt6-qpa-plugins fonts-noto-cjk libqt6widgets6 libsqlite3-0 libcurl4 libxlsxwriter4; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
@@ -69,7 +73,8 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 for file in usr/bin/marubo usr/bin/marubo-merge usr/bin/marubo-csv \
     usr/share/applications/marubo.desktop usr/share/icons/hicolor/48x48/apps/marubo.png \
-    usr/share/icons/hicolor/256x256/apps/marubo.png; do
+    usr/share/icons/hicolor/256x256/apps/marubo.png \
+    usr/share/doc/marubo/README.md usr/share/doc/marubo/copyright; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 desktop="$root/usr/share/applications/marubo.desktop"
@@ -88,6 +93,16 @@ temporary="$scratch/tmp" # xvfb-run's and the program's temporary files
 mkdir -p "$home" "$runtime" "$temporary"
 chmod 700 "$runtime"
 
+# The program gets a session bus of its own, as on a desktop, and never the
+# machine's: without one (a console, SSH, CI) the D-Bus library would start one
+# by itself and leave ~/.dbus in the home, which is not the program's doing.
+# Without dbus-run-session, no bus at all: an address where none listens.
+if command -v dbus-run-session >/dev/null; then
+    own_bus=(dbus-run-session --)
+else
+    own_bus=(env DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus")
+fi
+
 # Starts `program` in the folder `cwd` under Xvfb and waits until the window
 # has come up, which it has once `data` holds HeadM and the work tables and no
 # journal is left; the program must still be running then. Then ends it.
@@ -96,7 +111,8 @@ start_and_wait() {
     rm -f "$scratch/pid"
     # shellcheck disable=SC2016 # $$ is the pid of the shell that becomes the program
     (cd "$cwd" && exec setsid env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u QT_QPA_PLATFORM \
-        HOME="$home" XDG_RUNTIME_DIR="$runtime" TMPDIR="$temporary" xvfb-run -a -s "-screen 0 1280x1024x24" \
+        -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_RUNTIME_DIR="$runtime" TMPDIR="$temporary" \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "${own_bus[@]}" \
         sh -c 'echo $$ >"$0"; exec "$1"' "$scratch/pid" "$program") >"$log" 2>&1 &
     runner=$!
     local up=""

@@ -7,6 +7,7 @@
 #include "controls/MessageBoxes.h"
 #include "select/Marubou.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -72,6 +73,7 @@ class TestMarubou : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void windowParts();
+    void namesItsDepartment();
     void activationRecomputes();
     void typedMarks_data();
     void typedMarks();
@@ -85,8 +87,8 @@ private Q_SLOTS:
 
 void TestMarubou::windowParts() {
     DialogHarness h;
-    QCOMPARE(h.dialog->windowTitle(), QStringLiteral("marubou"));
-    QCOMPARE(h.dialog->size(), QSize(576, 659));
+    QCOMPARE(h.dialog->windowTitle(), QStringLiteral("部門の選択"));
+    QCOMPARE(h.dialog->size(), QSize(576, 703));
     QCOMPARE(h.dialog->Button2->text(), QStringLiteral("実　　行"));
     QCOMPARE(h.dialog->LibBtBtn1->text(), QStringLiteral("キャンセル"));
     QVERIFY(!h.dialog->LibBtBtn2->isVisibleTo(h.dialog.get()));
@@ -95,9 +97,23 @@ void TestMarubou::windowParts() {
     for (int column = 0; column < model.columnCount(); ++column)
         if (!h.dialog->FixDBGrid1->isColumnHidden(column))
             titles << model.headerData(column, Qt::Horizontal).toString();
-    QCOMPARE(titles, (QStringList{"code", "Bumonmei", "入力区分=1", "部門区分", "集計対象=1"}));
+    QCOMPARE(titles, (QStringList{"コード", "部門名", "入力区分=1", "部門区分", "集計対象=1"}));
     QCOMPARE(model.columnCount(), 13);
     QVERIFY(model.headerData(4, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+}
+
+void TestMarubou::namesItsDepartment() {
+    DialogHarness h;
+    h.dialog->setDepartment(3, 10, QStringLiteral("さくら園"), h.b);
+    h.show();
+    QCOMPARE(h.dialog->windowTitle(), QStringLiteral("部門の選択　部門 3 / 10　さくら園"));
+    QCOMPARE(h.dialog->DepartmentLabel->text(), QStringLiteral("部門 3 / 10　さくら園"));
+    QCOMPARE(h.dialog->FolderLabel->toolTip(),
+             QStringLiteral("フォルダ：") + QDir::toNativeSeparators(h.b));
+    QVERIFY(h.dialog->DepartmentLabel->isVisible());
+    h.dialog->setDepartment(0, 0, QString(), QString()); // none named
+    QCOMPARE(h.dialog->windowTitle(), QStringLiteral("部門の選択"));
+    QVERIFY(h.dialog->FolderLabel->text().isEmpty());
 }
 
 void TestMarubou::activationRecomputes() {
@@ -113,29 +129,41 @@ void TestMarubou::activationRecomputes() {
 }
 
 void TestMarubou::typedMarks_data() {
+    QTest::addColumn<int>("row");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key"); // stores the value
     QTest::addColumn<bool>("redBeforeRun");
     QTest::addColumn<QString>("takenAfterRun");
-    QTest::newRow("1 marks the row") << "1" << true << "1";
-    QTest::newRow("0 paints red until the recompute") << "0" << true << "";
+    QTest::newRow("1 then Enter marks the row") << 2 << "1" << int(Qt::Key_Return) << true << "1";
+    QTest::newRow("0 then Enter leaves it white") << 2 << "0" << int(Qt::Key_Return) << false << "";
+    QTest::newRow("0 then Enter over a 1 takes the red away")
+        << 1 << "0" << int(Qt::Key_Return) << false << "";
+    QTest::newRow("0 then a move to the row above") << 1 << "0" << int(Qt::Key_Up) << false << "";
+    QTest::newRow("1 then a move to the row above") << 2 << "1" << int(Qt::Key_Up) << true << "1";
 }
 
+// The red rows are, at every moment, the rows the run takes: each stored
+// value of 集計対象=1 is recomputed at once, the same way Run recomputes it.
 void TestMarubou::typedMarks() {
+    QFETCH(int, row);
     QFETCH(QString, typed);
+    QFETCH(int, key);
     QFETCH(bool, redBeforeRun);
     QFETCH(QString, takenAfterRun);
     DialogHarness h;
     h.show();
-    h.goToMark(2);
+    h.goToMark(row);
     type(typed);
-    press(Qt::Key_Return);
-    QCOMPARE(test::rowsOf(h.b, "Bumon", {"F12"}, "code").last(), typed);
-    QCOMPARE(h.red(2), redBeforeRun);
+    press(Qt::Key(key));
+    QTest::qWait(20); // the recompute follows from the event loop
+    QCOMPARE(test::rowsOf(h.b, "Bumon", {"F12"}, "code").at(row), typed);
+    QCOMPARE(h.red(row), redBeforeRun);
+    QCOMPARE(h.taken().at(row), takenAfterRun); // what the run would take now
     QVERIFY(h.boxes.errors.isEmpty());
     QTest::mouseClick(h.dialog->Button2, Qt::LeftButton);
     QCOMPARE(h.dialog->result(), int(QDialog::Accepted));
     QCOMPARE(h.dialog->MarubouC, 0);
-    QCOMPARE(h.taken().last(), takenAfterRun);
+    QCOMPARE(h.taken().at(row), takenAfterRun);
     QVERIFY(!h.dialog->selection.BumonTB.isActive());
 }
 

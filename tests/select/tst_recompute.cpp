@@ -40,7 +40,8 @@ private Q_SLOTS:
     void hierarchy_data();
     void hierarchy();
     void extremeLevels();
-    void keyRuleUntilTheNextRecompute();
+    void aChangedMarkIsRecomputedAtOnce_data();
+    void aChangedMarkIsRecomputedAtOnce();
     void emptyTable();
     void rowsCannotBeAddedOrRemoved();
 };
@@ -97,34 +98,41 @@ void TestRecompute::extremeLevels() {
     QCOMPARE(h.rows(), (QStringList{"1||||1|10||", "2|||||||", "3|1||||1|1|1"}));
 }
 
-void TestRecompute::keyRuleUntilTheNextRecompute() {
+void TestRecompute::aChangedMarkIsRecomputedAtOnce_data() {
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("0 typed over nothing") << QVariant() << QVariant(0) << false;
+    QTest::newRow("0 typed over 1") << QVariant(1) << QVariant(0) << false;
+    QTest::newRow("1 removed") << QVariant(1) << QVariant() << false;
+    QTest::newRow("1 typed") << QVariant() << QVariant(1) << true;
+}
+
+// What the dialog does after every change of 集計対象=1: F11 says at once
+// what the run will take, and the current row stays where it was.
+void TestRecompute::aChangedMarkIsRecomputedAtOnce() {
+    QFETCH(QVariant, before);
+    QFETCH(QVariant, typed);
+    QFETCH(bool, taken);
     Harness h;
-    test::putRows(h.b, "Bumon", {summary(1, 1), input(2, 2, QVariant())});
+    test::putRows(h.b, "Bumon", {summary(1, 1), input(2, 2, before), input(3, 2, 1)});
     h.selection.activate();
     store::Table& table = h.selection.BumonTB;
     QVERIFY(table.findKey({2}));
-    // Typing 0 into 集計対象=1 marks the row taken, until the next recompute.
     table.edit();
-    table.fieldByName("F12").setAsInteger(0);
+    table.fieldByName("F12").setValue(typed);
     table.post();
-    h.selection.keyRule();
-    QCOMPARE(table.fieldByName("F11").asInteger(), 1);
     h.selection.SetSelection();
-    QVERIFY(table.fieldByName("F11").isNull());
-    QCOMPARE(table.fieldByName("code").asInteger(), 2); // the current row is kept
-    // Removing the mark clears it at once.
-    table.edit();
-    table.fieldByName("F12").setAsString(QString());
-    table.post();
-    h.selection.keyRule();
-    QVERIFY(table.fieldByName("F11").isNull());
+    QCOMPARE(table.fieldByName("code").asInteger(), 2);
+    QCOMPARE(table.fieldByName("F11").asInteger() == 1, taken);
+    QCOMPARE(test::rowsOf(h.b, "Bumon", {"F11"}, "code").last(), QStringLiteral("1"));
 }
 
 void TestRecompute::emptyTable() {
     Harness h;
     h.selection.activate();
     QCOMPARE(h.selection.BumonTB.recordCount(), qsizetype(0));
-    h.selection.keyRule();
+    h.selection.SetSelection();
     QCOMPARE(h.selection.BumonTB.recordCount(), qsizetype(0));
 }
 

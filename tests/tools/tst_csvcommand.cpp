@@ -93,20 +93,27 @@ void TestCsvCommand::failures_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no arguments") << QStringList{} << 2 << "使い方";
+    // A mistake in the arguments is named before the help.
+    QTest::newRow("no arguments") << QStringList{} << 2 << "コマンド（export、import、xlsx）を";
     QTest::newRow("unknown operation")
-        << QStringList{"copy", "A", "Head", "x.csv"} << 2 << "使い方";
+        << QStringList{"copy", "A", "Head", "x.csv"} << 2 << "「copy」というコマンドはありません";
+    QTest::newRow("no file named")
+        << QStringList{"export", "B01", "Bumon"} << 2 << "ファイル FILE の指定がありません";
+    QTest::newRow("no table named") << QStringList{"xlsx", "B01"} << 2 << "テーブル TABLE の指定";
+    QTest::newRow("one too many") << QStringList{"import", "B01", "Bumon", "a.csv", "b.csv"} << 2
+                                  << "余分な指定「b.csv」";
     QTest::newRow("missing table")
         << QStringList{"export", "B01", "nosuch", "x.csv"} << 1 << "nosuch";
     QTest::newRow("missing file") << QStringList{"import", "B01", "Bumon", "none.csv"} << 1
-                                  << "ＣＳＶファイルが読み込みできません。";
+                                  << "読み込む CSV ファイル「none.csv」が見つかりません。";
+    // Lines are numbered as in the file: the title line is line 1.
     QTest::newRow("same rows again") << QStringList{"import", "B01", "Bumon", "self.csv"} << 1
-                                     << "ＣＳＶ（1行目）を読み込みできません。";
+                                     << "ＣＳＶ（2行目）を読み込みできません。";
     QTest::newRow("a value its field refuses")
         << QStringList{"import", "B01", "Bumon", "refused.csv"} << 1
-        << "ＣＳＶ（2行目）を読み込みできません。項目「F1」の値「abc」は整数として入れられません。";
+        << "ＣＳＶ（3行目）を読み込みできません。項目「F1」の値「abc」は整数として入れられません。";
     QTest::newRow("an unbalanced quote") << QStringList{"import", "B01", "Bumon", "quote.csv"} << 1
-                                         << "ＣＳＶ（1行目）の引用符「\"」が閉じていません。";
+                                         << "ＣＳＶ（2行目）の引用符「\"」が閉じていません。";
     QTest::newRow("/dev/zero") << QStringList{"import", "B01", "Bumon", "/dev/zero"} << 1
                                << "ＣＳＶファイルが読み込みできません。";
     QTest::newRow("a FIFO") << QStringList{"import", "B01", "Bumon", "fifo"} << 1
@@ -137,6 +144,11 @@ void TestCsvCommand::failures() {
     const Result result = csvCommand(arguments);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    if (exitCode == 2)
+        QVERIFY2(result.err.indexOf(error) < result.err.indexOf(QStringLiteral("使い方")),
+                 qPrintable(result.err));
+    else
+        QVERIFY2(!result.err.contains(QStringLiteral("使い方")), qPrintable(result.err));
     if (arguments.value(3) == u"refused.csv") // the lines around the refused one are stored
         QCOMPARE(result.out, QStringLiteral("2"));
     if (arguments.value(3) == u"/dev/null")

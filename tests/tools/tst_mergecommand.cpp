@@ -98,6 +98,7 @@ void TestMergeCommand::stops_data() {
     QTest::newRow("not a data folder")
         << "plain" << 1
         << "指定した保存先は、この会計のデータディレクトリではありませんのでご確認ください。";
+    QTest::newRow("a mistyped A-level folder") << "typo" << 1 << "が見つかりません。";
     QTest::newRow("another product")
         << "password" << 1 << "この部門は他の会計ソフトのデータなので閉業処理ができません。";
     QTest::newRow("missing department list") << "no BUMON" << 2 << "BUMON";
@@ -122,6 +123,8 @@ void TestMergeCommand::stops() {
         QVERIFY(QDir(sample.bLevels[1]).removeRecursively());
     else if (situation == u"plain")
         aLevel = folder.sub(QStringLiteral("plain"));
+    else if (situation == u"typo")
+        aLevel = folder.path() + QStringLiteral("/nonexistent/A");
     else if (situation == u"password")
         setPassWord(sample.bLevels[1], QStringLiteral("other"));
     else if (situation == u"no BUMON")
@@ -130,6 +133,8 @@ void TestMergeCommand::stops() {
     QCOMPARE(result.exitCode, exitCode);
     const QString text = (exitCode == 2 ? result.err : result.out).join(QLatin1Char('\n'));
     QVERIFY2(text.contains(output), qPrintable(text));
+    if (situation == u"typo") // refused, and no folder of the path made
+        QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("/nonexistent")));
 }
 
 void TestMergeCommand::argumentsAndHelp() {
@@ -155,7 +160,7 @@ void TestMergeCommand::dryRunChangesNoFile() {
         mergeCommand({QStringLiteral("--workdir"), start, QStringLiteral("--dry-run"),
                       QStringLiteral("--report"), report, sample.aLevel});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.first().startsWith(QStringLiteral("集計処理が完了しました。")));
+    QVERIFY(result.out.first().startsWith(QStringLiteral("【試算】集計処理が完了しました。")));
     QVERIFY(
         result.out.contains(QStringLiteral("試算: A階層とB階層のファイルは変更していません。")));
     // The report names the user's folders, not the copies.

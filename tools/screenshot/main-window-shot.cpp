@@ -15,6 +15,7 @@
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
+    marubo::useJapaneseDatesAndTypeNames(); // as the program does
     QApplication app(argc, argv);
     marubo::installQtTranslations(app);
     QApplication::setFont(marubo::uiFont(12));

@@ -40,6 +40,7 @@ void waitFor(int milliseconds) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    marubo::useJapaneseDatesAndTypeNames(); // as the program does
     QApplication app(argc, argv);
     marubo::installQtTranslations(app);
     QApplication::setFont(marubo::uiFont(12));
@@ -88,7 +89,7 @@ int main(int argc, char* argv[]) {
     window.Button1Click();
     watcher.stop();
     if (!reportOut.isEmpty() && window.reportWindow()) {
-        window.reportWindow()->resize(1100, 260);
+        window.reportWindow()->resize(1000, 300);
         waitFor(400);
         saved = window.reportWindow()->grab().save(reportOut) && saved;
     }

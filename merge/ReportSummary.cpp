@@ -1,0 +1,162 @@
+#include "ReportSummary.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace marubo {
+
+namespace {
+
+const QString kNumber = QStringLiteral("部門番号");
+const QString kName = QStringLiteral("部門名");
+const QString kOutcome = QStringLiteral("結果");
+const QString kMerged = QStringLiteral("併合");
+const QStringList kAmounts{QStringLiteral("借方元金額"), QStringLiteral("借方書込金額"),
+                           QStringLiteral("貸方元金額"), QStringLiteral("貸方書込金額")};
+const QString kDebitDifference = QStringLiteral("借方端数差");
+const QString kCreditDifference = QStringLiteral("貸方端数差");
+const QString kSource = QStringLiteral(" 元");
+const QString kWritten = QStringLiteral(" 書込");
+
+// Amounts are kept in whole ten-thousandths, so that sums are exact.
+qint64 units(const QVariant& value) {
+    return std::llround(value.toDouble() * 10000.0);
+}
+
+double fromUnits(qint64 amount) {
+    return double(amount) / 10000.0;
+}
+
+QString grouped(qint64 whole) {
+    QString digits = QString::number(whole < 0 ? -whole : whole);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return whole < 0 ? u'-' + digits : digits;
+}
+
+QString yen(qint64 amount) {
+    QString text = reportText(fromUnits(amount));
+    if (amount > 0)
+        text.prepend(u'+');
+    return text + QStringLiteral(" 円");
+}
+
+bool isNumber(const QVariant& value) {
+    return value.isValid() && !value.isNull() && value.typeId() != QMetaType::QString;
+}
+
+// A department as the verdict names it.
+QString named(const QVariantList& row) {
+    return QStringLiteral("%1 %2").arg(row[0].toString(), row[1].toString());
+}
+
+} // namespace
+
+QString reportText(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() != QMetaType::Double)
+        return grouped(value.toLongLong());
+    const qint64 amount = units(value);
+    const qint64 magnitude = amount < 0 ? -amount : amount;
+    QString text = grouped(magnitude / 10000);
+    if (const qint64 fraction = magnitude % 10000; fraction != 0) {
+        QString decimals = QString::number(fraction).rightJustified(4, u'0');
+        while (decimals.endsWith(u'0'))
+            decimals.chop(1);
+        text += u'.' + decimals;
+    }
+    return amount < 0 ? u'-' + text : text;
+}
+
+ReportSummary ReportSummary::of(const RunReport& report) {
+    ReportSummary summary;
+    summary.columns = QStringList{kNumber, kName, kOutcome} + kAmounts +
+                      QStringList{kDebitDifference, kCreditDifference};
+    QHash<QString, qsizetype> at;
+    for (qsizetype c = 0; c < report.columns.size(); ++c)
+        at.insert(report.columns[c], c);
+    // The account masters' pairs of sums: "<master> <field> 元" and "... 書込".
+    QList<std::pair<qsizetype, qsizetype>> masterPairs;
+    for (qsizetype c = 0; c < report.columns.size(); ++c)
+        if (report.columns[c].endsWith(kSource)) {
+            const QString written = report.columns[c].chopped(kSource.size()) + kWritten;
+            if (at.contains(written))
+                masterPairs << std::pair{c, at.value(written)};
+        }
+
+    QList<qint64> totals(summary.columns.size() - 3, 0);
+    QStringList notMerged, differing, mastersDiffer;
+    qsizetype merged = 0;
+    for (const QVariantList& source : report.rows) {
+        auto value = [&](const QString& column) {
+            return at.contains(column) ? source.value(at.value(column)) : QVariant();
+        };
+        QVariantList row{value(kNumber), value(kName), value(kOutcome)};
+        for (const QString& column : kAmounts + QStringList{kDebitDifference, kCreditDifference})
+            row << value(column);
+        for (qsizetype c = 3; c < row.size(); ++c)
+            if (isNumber(row[c]))
+                totals[c - 3] += units(row[c]);
+        summary.rows << row;
+
+        if (row[2].toString() != kMerged) {
+            notMerged << QStringLiteral("%1（%2）").arg(named(row), row[2].toString());
+            continue;
+        }
+        ++merged;
+        const qint64 debit = units(row[7]), credit = units(row[8]);
+        if (debit != 0 || credit != 0)
+            differing << QStringLiteral("%1（借方 %2、貸方 %3）")
+                             .arg(named(row), yen(debit), yen(credit));
+        for (const auto& [sourceColumn, writtenColumn] : masterPairs)
+            if (units(source.value(sourceColumn)) != units(source.value(writtenColumn))) {
+                mastersDiffer << named(row);
+                break;
+            }
+    }
+
+    summary.total = QVariantList{QVariant(), QStringLiteral("合計"),
+                                 QStringLiteral("併合 %1 部門").arg(merged)};
+    for (const qint64 total : totals)
+        summary.total << fromUnits(total);
+
+    QStringList verdict;
+    const qint64 debitTotal = totals[4], creditTotal = totals[5];
+    if (merged == 0) {
+        verdict << QStringLiteral("併合した部門はありません");
+    } else if (differing.isEmpty() && mastersDiffer.isEmpty()) {
+        verdict << QStringLiteral("%1で元と書込が一致（端数差 合計 0 円）")
+                       .arg(notMerged.isEmpty() ? QStringLiteral("全部門")
+                                                : QStringLiteral("併合した %1 部門").arg(merged));
+    } else {
+        if (!differing.isEmpty())
+            verdict << QStringLiteral("元と書込に端数差のある部門: %1。端数差 合計 借方 %2、貸方 %3"
+                                      "（合算した明細の金額を円未満で丸めた差）")
+                           .arg(differing.join(QStringLiteral("、")), yen(debitTotal),
+                                yen(creditTotal));
+        if (!mastersDiffer.isEmpty())
+            verdict << QStringLiteral(
+                           "科目の合計が元と書込で一致しない部門: %1（明細で確認してください）")
+                           .arg(mastersDiffer.join(QStringLiteral("、")));
+    }
+    if (!notMerged.isEmpty())
+        verdict
+            << QStringLiteral("併合していない部門: %1").arg(notMerged.join(QStringLiteral("、")));
+    summary.verdict = verdict.join(QStringLiteral("。")) + QStringLiteral("。");
+    summary.agrees = merged > 0 && differing.isEmpty() && mastersDiffer.isEmpty();
+    summary.mastersAgree = mastersDiffer.isEmpty();
+    return summary;
+}
+
+RunReport ReportSummary::asReport() const {
+    RunReport table;
+    table.columns = columns;
+    table.rows = rows;
+    table.rows << total;
+    return table;
+}
+
+} // namespace marubo
