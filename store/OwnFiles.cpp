@@ -1,14 +1,14 @@
 #include "OwnFiles.h"
 
 #include "FileEvents.h"
+#include "util/SystemErrorText.h"
 #include "util/UserError.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +47,7 @@ void OutputFile::fail(int error) const {
                 .arg(native(path_)));
     throw UserError(QStringLiteral("ファイル「%1」に書き込めません（%2）。"
                                    "フォルダの場所と書き込み権限を確認してください。")
-                        .arg(native(path_), QString::fromLocal8Bit(strerror(error))));
+                        .arg(native(path_), systemErrorText(error)));
 }
 
 void OutputFile::write(const char* data, qsizetype size) {
@@ -87,7 +87,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
         removeFile(beside);
         throw UserError(QStringLiteral("ファイル「%1」を書き込めません（%2）。"
                                        "フォルダの場所と書き込み権限を確認してください。")
-                            .arg(native(path), QString::fromLocal8Bit(strerror(error))));
+                            .arg(native(path), systemErrorText(error)));
     }
     syncFolder(QFileInfo(path).absolutePath());
 }

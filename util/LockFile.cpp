@@ -1,5 +1,7 @@
 #include "LockFile.h"
 
+#include "SystemErrorText.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -7,7 +9,6 @@
 #include <QSysInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -110,7 +111,7 @@ LockFile::Result LockFile::tryLock(const LockHolder& me) {
                     0)
                     continue;
             }
-            error_ = QString::fromLocal8Bit(strerror(error));
+            error_ = systemErrorText(error);
             return Result::Failed;
         }
         if (!lockWholeFile(fd, LOCK_EX)) {
@@ -121,7 +122,7 @@ LockFile::Result LockFile::tryLock(const LockHolder& me) {
                 return Result::Busy;
             }
             close(fd);
-            error_ = QString::fromLocal8Bit(strerror(error));
+            error_ = systemErrorText(error);
             return Result::Failed;
         }
         if (!sameFile(fd, path)) {
@@ -136,7 +137,7 @@ LockFile::Result LockFile::tryLock(const LockHolder& me) {
         fd_ = fd;
         return Result::Locked;
     }
-    error_ = QString::fromLocal8Bit(strerror(EAGAIN));
+    error_ = systemErrorText(EAGAIN);
     return Result::Busy;
 }
 

@@ -37,7 +37,7 @@ public:
     QString fileName() const { return fileName_; }
     // After Busy: who holds the lock, when its file says so.
     const std::optional<LockHolder>& holder() const { return holder_; }
-    // After Failed: why, in the system's words.
+    // After Failed: why (systemErrorText).
     QString errorString() const { return error_; }
 
     // The holder's description as this process writes it.

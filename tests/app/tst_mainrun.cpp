@@ -460,6 +460,7 @@ void TestMainRun::startCompletesAnInterruptedRestore() {
     WindowRun run;
     const QStringList afterFirst = run.twoRunsWithAChange();
     const QString start = run.window->state.StartDir;
+    run.boxes.gauge = nullptr;
     run.window.reset(); // the window is closed
     run.dm.reset();
 
@@ -477,6 +478,7 @@ void TestMainRun::startCompletesAnInterruptedRestore() {
     run.boxes.messages.clear();
     run.dm = std::make_unique<TDM>();
     run.window = std::make_unique<TMain>(*run.dm, &run.boxes);
+    run.boxes.gauge = run.window->Gauge1;
     run.window->show();
     for (int i = 0; i < 100 && !run.window->activated(); ++i)
         QTest::qWait(10);
