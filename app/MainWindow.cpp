@@ -46,6 +46,7 @@ const QString kClose = QStringLiteral("閉じる(&C)");
 const QString kVersionUp = QStringLiteral("バージョンアップ");
 const QString kTrial = QStringLiteral("試　　算");
 const QString kUndo = QStringLiteral("元に戻す…");
+const QString kSummary = QStringLiteral("集計結果…");
 // The names files written from the grids begin with.
 const QString kListOutput = QStringLiteral("部門一覧");
 const QString kSelectionOutput = QStringLiteral("部門選択");
@@ -200,6 +201,8 @@ void TMain::buildControls() {
     connect(BtnTrial, &QPushButton::clicked, this, &TMain::BtnTrialClick);
     BtnUndo = button(this, kUndo, {888, 432, 150, 41});
     connect(BtnUndo, &QPushButton::clicked, this, &TMain::BtnUndoClick);
+    BtnSummary = button(this, kSummary, {888, 488, 150, 41});
+    connect(BtnSummary, &QPushButton::clicked, this, &TMain::BtnSummaryClick);
     BtnUP = button(this, kVersionUp, {885, 596, 153, 34});
     connect(BtnUP, &QPushButton::clicked, this, &TMain::BtnUPClick);
 
@@ -377,11 +380,14 @@ void TMain::Button1Click() {
         MergeRun run(state.dm, state.Bumon, *this);
         // The report is shown whatever ended the run, once it reached a department.
         const auto report = qScopeGuard([&] {
-            if (!run.results().isEmpty())
-                showReport(run.report(),
-                           run.record()
-                               ? QStringLiteral("集計報告（%1 回目）").arg(run.record()->number)
-                               : QStringLiteral("集計報告"));
+            if (run.results().isEmpty())
+                return;
+            showReport(run.report(),
+                       run.record()
+                           ? QStringLiteral("集計報告（%1 回目）").arg(run.record()->number)
+                           : QStringLiteral("集計報告"));
+            // The books this run leaves (a dry run's copies are gone afterwards).
+            reportWindow_->offerSummary([this] { BtnSummaryClick(); });
         });
         run.run();
     });
@@ -548,12 +554,37 @@ void TMain::markDepartment(qint64 number) {
     LibXGrid1->scrollTo(LibXGrid1->currentIndex());
 }
 
+void TMain::BtnSummaryClick() {
+    if (running_ || !pathBoxSettled())
+        return;
+    if (!state.BumonReady) {
+        boxes_->showMessage(this, QStringLiteral("集計結果を見るA階層のデータフォルダを、"
+                                                 "先に指定してください。"));
+        return;
+    }
+    const QString folder = QFileInfo(state.dm.Database1.directory()).absoluteFilePath();
+    if (summaryWindow_ && summaryWindow_->aLevel() == folder)
+        summaryWindow_->refresh();
+    else
+        summaryWindow_ = std::make_unique<SummaryWindow>(folder, boxes_, this);
+    summaryWindow_->setOutputFolder(outputFolder_);
+    summaryWindow_->show();
+    summaryWindow_->raise();
+    summaryWindow_->activateWindow();
+}
+
 void TMain::setRunning(bool running) {
     // The run walks the department list and re-points the handles: nothing
     // else may start meanwhile. Disabled controls still repaint.
     running_ = running;
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Edit1, Button2, Button3, LibXGrid1, Button1, BitBtn1, BtnTrial, BtnUndo, BtnUP})
+    // The run changes the books the summary shows: it is read again after.
+    if (summaryWindow_ && running)
+        summaryWindow_->stop();
+    if (summaryWindow_ && !running && summaryWindow_->isVisible())
+        summaryWindow_->refresh();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Edit1, Button2, Button3, LibXGrid1, Button1, BitBtn1,
+                                         BtnTrial, BtnUndo, BtnSummary, BtnUP})
         control->setEnabled(!running);
     if (!running) // the gauge belongs to the run in progress: empty between runs
         Gauge1->setValue(Gauge1->minimum());

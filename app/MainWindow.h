@@ -4,6 +4,7 @@
 #include "HistoryWindow.h"
 #include "MainState.h"
 #include "ReportWindow.h"
+#include "SummaryWindow.h"
 #include "app/versionup/VersionUp.h"
 #include "controls/MessageBoxes.h"
 #include "merge/Calc.h"
@@ -66,6 +67,7 @@ public:
     QPushButton* BitBtn1;           // closes the window
     QPushButton* BtnTrial;          // a dry run: the merge on copies
     QPushButton* BtnUndo;           // the recorded runs, to put one back
+    QPushButton* BtnSummary;        // 集計結果: the merged books, read only
     QPushButton* BtnUP;             // starts the version-up
 
     // Event handlers.
@@ -84,6 +86,9 @@ public:
     void BtnTrialClick();
     // The recorded runs; one can be put back.
     void BtnUndoClick();
+    // 集計結果 on the open A level; a window already open reads it again.
+    void BtnSummaryClick();
+    SummaryWindow* summaryWindow() const { return summaryWindow_.get(); }
     // Puts back the state saved before run `number`, after asking; then opens
     // the A level anew. True when it was put back.
     bool restoreRun(int number);
@@ -148,6 +153,7 @@ private:
 
     std::unique_ptr<controls::DataSetModel> bumonModel_; // destroyed before the list
     std::unique_ptr<ReportWindow> reportWindow_;
+    std::unique_ptr<SummaryWindow> summaryWindow_;
     Tmarubou* trialDialog_ = nullptr;
     QString validatedText_; // the path box's text at the last validation
     QString outputFolder_;

@@ -136,6 +136,7 @@ ReportWindow::ReportWindow(const RunReport& report, const QString& title, Messag
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
+    buttonRow_ = buttons;
     buttons->addStretch();
     buttons->addWidget(csvButton);
     buttons->addWidget(excelButton);
@@ -144,6 +145,12 @@ ReportWindow::ReportWindow(const RunReport& report, const QString& title, Messag
     layout->addWidget(verdict);
     layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
+}
+
+void ReportWindow::offerSummary(std::function<void()> open) {
+    summaryButton = new QPushButton(QStringLiteral("集計結果を見る…"), this);
+    connect(summaryButton, &QPushButton::clicked, this, std::move(open));
+    buttonRow_->insertWidget(1, summaryButton); // after the stretch, before the files
 }
 
 ReportWindow::~ReportWindow() = default;

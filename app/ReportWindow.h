@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -43,6 +44,9 @@ public:
     QPushButton* csvButton;
     QPushButton* excelButton;
     QPushButton* closeButton;
+    // Adds the button that opens 集計結果, the merged books, with `open`.
+    void offerSummary(std::function<void()> open);
+    QPushButton* summaryButton = nullptr;
 
     const ReportSummary& summary() const { return summary_; }
 
@@ -73,6 +77,7 @@ private:
     std::function<bool(const QString&)> sheetOpener_;
     QString outputFolder_;
     std::unique_ptr<QObject> models_; // owns the tables' models
+    QHBoxLayout* buttonRow_ = nullptr;
 };
 
 } // namespace marubo

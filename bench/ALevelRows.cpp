@@ -60,23 +60,33 @@ QString rowText(sqlite3_stmt* row) {
 
 } // namespace
 
-ALevelComparison compareALevels(const QString& oursFolder, const QString& referenceFolder) {
+namespace {
+
+QString keyOrder(sqlite3* db, const char* table) {
+    QStringList key;
+    Statement info(db, QStringLiteral("SELECT name FROM pragma_table_info('%1') "
+                                      "WHERE pk > 0 ORDER BY pk")
+                           .arg(QLatin1String(table)));
+    while (info.step())
+        key << QLatin1Char('"') +
+                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0))) +
+                   QLatin1Char('"');
+    return key.join(QStringLiteral(", "));
+}
+
+// `byRowId`: in the order written, row ids included; else in key order.
+ALevelComparison compareTables(const QString& oursFolder, const QString& referenceFolder,
+                               std::initializer_list<const char*> tables, bool byRowId) {
     const DbHandle ours = openTables(QDir(oursFolder).filePath(QStringLiteral("tables.sqlite")));
     const DbHandle reference =
         openTables(QDir(referenceFolder).filePath(QStringLiteral("tables.sqlite")));
     ALevelComparison result;
-    for (const char* table : {"Mkamoku", "Mkamoku2", "Mhojokamoku", "denpyou1"}) {
-        QStringList key;
-        Statement info(ours.get(), QStringLiteral("SELECT name FROM pragma_table_info('%1') "
-                                                  "WHERE pk > 0 ORDER BY pk")
-                                       .arg(QLatin1String(table)));
-        while (info.step())
-            key << QLatin1Char('"') +
-                       QString::fromUtf8(
-                           reinterpret_cast<const char*>(sqlite3_column_text(info, 0))) +
-                       QLatin1Char('"');
-        const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2")
-                                .arg(QLatin1String(table), key.join(QStringLiteral(", ")));
+    for (const char* table : tables) {
+        const QString sql = byRowId
+                                ? QStringLiteral("SELECT rowid AS row_id, * FROM %1 ORDER BY rowid")
+                                      .arg(QLatin1String(table))
+                                : QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                                      .arg(QLatin1String(table), keyOrder(ours.get(), table));
         Statement x(ours.get(), sql), y(reference.get(), sql);
         for (qint64 row = 1;; ++row) {
             const bool more = x.step();
@@ -94,7 +104,7 @@ ALevelComparison compareALevels(const QString& oursFolder, const QString& refere
             ++result.rows;
             for (int c = 0; c < sqlite3_column_count(x); ++c)
                 if (!sameValue(x, y, c)) {
-                    result.difference = QStringLiteral("%1, row %2 in key order:\n  ours      %3\n"
+                    result.difference = QStringLiteral("%1, row %2:\n  ours      %3\n"
                                                        "  reference %4")
                                             .arg(QLatin1String(table))
                                             .arg(row)
@@ -104,6 +114,18 @@ ALevelComparison compareALevels(const QString& oursFolder, const QString& refere
         }
     }
     return result;
+}
+
+} // namespace
+
+ALevelComparison compareALevels(const QString& oursFolder, const QString& referenceFolder) {
+    return compareTables(oursFolder, referenceFolder,
+                         {"Mkamoku", "Mkamoku2", "Mhojokamoku", "denpyou1"}, true);
+}
+
+ALevelComparison compareWorkFolders(const QString& oursFolder, const QString& referenceFolder) {
+    return compareTables(oursFolder, referenceFolder,
+                         {"denpyou1", "kamoku", "kamoku2", "hojokamoku"}, false);
 }
 
 } // namespace bench

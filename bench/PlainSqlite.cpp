@@ -21,6 +21,14 @@ DbHandle openTables(const QString& file) {
     return db;
 }
 
+void attach(sqlite3* db, const QString& file, const char* schema) {
+    Statement statement(db, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QLatin1String(schema)));
+    sqlite3_bind_text(statement, 1, QFile::encodeName(file).constData(), -1, SQLITE_TRANSIENT);
+    statement.step();
+    exec(db, QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(QLatin1String(schema)));
+    exec(db, QStringLiteral("PRAGMA %1.synchronous=FULL").arg(QLatin1String(schema)));
+}
+
 void exec(sqlite3* db, const char* sql) {
     check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
 }

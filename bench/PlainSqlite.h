@@ -25,6 +25,9 @@ public:
 
 // Opens a tables file the way our engine does: rollback journal, synchronous=FULL.
 DbHandle openTables(const QString& file);
+// Attaches another tables file to the connection as `schema`, with the same
+// journal and sync.
+void attach(sqlite3* db, const QString& file, const char* schema);
 void exec(sqlite3* db, const char* sql);
 void exec(sqlite3* db, const QString& sql);
 void check(sqlite3* db, int rc);

@@ -1,24 +1,28 @@
 // Times the batch merge of a sample (10 departments of 10 sub-departments by
 // default, about 200,000 voucher lines in all, a fifth of them common lines
-// with allocation ratios) against a plain SQLite merge of the same rules
-// (PlainMerge.h), and checks in the same run that both leave the same A level,
-// row for row, and count the same lines. Prints as its last line
+// with allocation ratios) against an efficient plain SQLite merge of the same
+// rules (EfficientMerge.h). Before any time is printed it checks that both
+// left the same A level (row for row, in the order written, with storage
+// classes), the same work tables, and counted the same lines. The two run in
+// alternating pairs (ours first, then the reference first, ...); the ratio of
+// each pair is printed, and as the last line the median of those ratios:
 //   ratio merge <ours / reference>
-// and ends with status 1 when the merge did not complete or the two differ.
+// It ends with status 1 when the merge did not complete or the two differ.
 //
 // Usage: bench_merge [--vouchers V] [--departments N] [--subdepartments M]
-//                    [--rounds R] [--scaling] [V]
+//                    [--pairs P] [--scaling] [--write-sample DIR] [V]
 //   V   vouchers per department (default 9999: about 20,000 lines, and as many
 //       voucher numbers as a department's block in the A level holds)
-//   R   times both merges run, one after the other; the best time of each counts
+//   P   timed pairs (default 3, at least 3)
 //   --scaling  also merges twice the departments (twice the lines, an A level
 //              twice as large) and says how time and memory grew
+//   --write-sample DIR  only writes the sample's data sets into DIR (for
+//              timing the batch command against bench_reference_merge)
 // Small data sets show the fixed cost of a department, for example
 //   bench_merge --departments 20 --vouchers 5
 
 #include "ALevelRows.h"
-#include "PlainMerge.h"
-#include "PlainSqlite.h"
+#include "EfficientMerge.h"
 #include "app/MainState.h"
 #include "merge/MergeRun.h"
 #include "sample/SampleDataSets.h"
@@ -46,7 +50,7 @@ struct Options {
     int vouchers = 9999;
     int departments = 10;
     int subDepartments = 10;
-    int rounds = 1;
+    int pairs = 3;
     bool scaling = false;
 };
 
@@ -93,32 +97,39 @@ void resetPeakMemory() {
 }
 
 struct Timing {
-    double wall = 1e100, cpu = 1e100;
-    void keepBest(double w, double c) {
-        wall = std::min(wall, w);
-        cpu = std::min(cpu, c);
-    }
+    double wall = 0, cpu = 0;
 };
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 struct Sample {
     QTemporaryDir root;
     sample::SampleSummary summary;
     QString start, referenceALevel, referenceWork;
-    Timing ours, reference;
-    double peakMb = -1, growthMb = -1; // the peak during our merge, and how far above its start
+    std::vector<Timing> ours, reference; // one of each a pair
+    double peakMb = -1, growthMb = -1;   // the peak during our merge, and how far above its start
     QList<DepartmentResult> oursResults;
-    QList<bench::PlainDepartment> referenceResults;
+    QList<bench::ReferenceDepartment> referenceResults;
 };
 
-void makeSample(Sample& s, const Options& options, int vouchers) {
+sample::SampleOptions sampleOptions(const Options& options) {
     sample::SampleOptions sampleOptions;
     sampleOptions.departments = options.departments;
     sampleOptions.subDepartments = options.subDepartments;
-    sampleOptions.vouchers = vouchers;
+    sampleOptions.vouchers = options.vouchers;
     sampleOptions.commonPercent = 20;
     sampleOptions.commonLinesAllocated = true;
+    return sampleOptions;
+}
+
+void makeSample(Sample& s, const Options& options) {
     const QDir root(s.root.path());
-    s.summary = sample::writeSampleDataSets(root.filePath(QStringLiteral("sample")), sampleOptions);
+    s.summary = sample::writeSampleDataSets(root.filePath(QStringLiteral("sample")),
+                                            sampleOptions(options));
     s.start = root.filePath(QStringLiteral("start"));
     s.referenceALevel = root.filePath(QStringLiteral("referenceA"));
     s.referenceWork = root.filePath(QStringLiteral("referenceWork"));
@@ -128,11 +139,15 @@ void makeSample(Sample& s, const Options& options, int vouchers) {
     QFile::copy(store::tablesFilePath(s.summary.aLevel), store::tablesFilePath(s.referenceALevel));
 }
 
+QString ourWorkFolder(const Sample& s) {
+    return QDir(s.start).filePath(QStringLiteral("WKData"));
+}
+
 // Our merge, as the batch command runs it; only the run itself is timed, not
 // the start-up that opens the A level and makes the work folder. The run keeps
 // no record: saving the A level before it is a copy of a whole file that the
 // reference does not make (measured on its own, see savingTheALevel).
-bool runOurs(Sample& s, bool firstRound) {
+bool runOurs(Sample& s) {
     const QString before = QDir::currentPath();
     QDir::setCurrent(s.start);
     bool completed = false;
@@ -144,7 +159,8 @@ bool runOurs(Sample& s, bool firstRound) {
         state.rememberedPath();
         state.init(s.summary.aLevel);
         state.prepareWorkFolder();
-        if (firstRound) // the reference starts from a work folder made the same way
+        if (!QFileInfo::exists(store::tablesFilePath(s.referenceWork)))
+            // The reference starts from a work folder made the same way.
             QFile::copy(store::tablesFilePath(state.workFolder()),
                         store::tablesFilePath(s.referenceWork));
         MergeRun run(dm, state.Bumon, answers, MergeRun::Options{.recorded = false});
@@ -154,7 +170,7 @@ bool runOurs(Sample& s, bool firstRound) {
         timer.start();
         const double cpu = cpuSeconds();
         const MergeRun::Outcome outcome = run.run();
-        s.ours.keepBest(timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu);
+        s.ours.push_back({timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu});
         s.peakMb = std::max(s.peakMb, memoryMb("VmHWM:"));
         s.growthMb = std::max(s.growthMb, memoryMb("VmHWM:") - before);
         completed = outcome == MergeRun::Outcome::Completed;
@@ -170,8 +186,8 @@ void runReference(Sample& s) {
     QElapsedTimer timer;
     timer.start();
     const double cpu = cpuSeconds();
-    s.referenceResults = bench::plainMerge(s.referenceALevel, s.referenceWork);
-    s.reference.keepBest(timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu);
+    s.referenceResults = bench::efficientMerge(s.referenceALevel, s.referenceWork);
+    s.reference.push_back({timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu});
 }
 
 // What differs between the two merges' results, empty when nothing does.
@@ -187,7 +203,7 @@ QString differences(const Sample& s) {
             .arg(s.referenceResults.size());
     for (qsizetype i = 0; i < merged.size(); ++i) {
         const DepartmentResult& ours = *merged[i];
-        const bench::PlainDepartment& plain = s.referenceResults[i];
+        const bench::ReferenceDepartment& plain = s.referenceResults[i];
         const LinesNotCarried& lines = ours.notCarried;
         const std::array<qint64, 5> counts{lines.numberTooLarge, lines.untagged, lines.negativeTag,
                                            lines.notSelected, lines.commonWithoutShare};
@@ -201,12 +217,17 @@ QString differences(const Sample& s) {
                                                          : QStringLiteral("no"));
     }
     const bench::ALevelComparison rows = bench::compareALevels(s.summary.aLevel, s.referenceALevel);
+    const bench::ALevelComparison work =
+        bench::compareWorkFolders(ourWorkFolder(s), s.referenceWork);
     if (!rows.difference.isEmpty())
         found << QStringLiteral("A levels differ: ") + rows.difference;
-    else
-        std::printf("A level: %lld rows of Mkamoku, Mkamoku2, Mhojokamoku and denpyou1, the same "
-                    "row for row\n",
-                    rows.rows);
+    if (!work.difference.isEmpty())
+        found << QStringLiteral("work folders differ: ") + work.difference;
+    if (found.isEmpty())
+        std::printf("same results: %lld rows of the A level's Mkamoku, Mkamoku2, Mhojokamoku and "
+                    "denpyou1 in the order written, %lld rows of the last department's work "
+                    "tables, the lines not carried\n",
+                    rows.rows, work.rows);
     return found.join(u'\n');
 }
 
@@ -223,41 +244,64 @@ double savingTheALevel(const Sample& s) {
 
 struct Measure {
     qint64 lines = 0;
-    double ours = 0, reference = 0, peakMb = 0, growthMb = 0;
+    double ours = 0, reference = 0, ratio = 0, growthMb = 0;
     bool same = false;
 };
 
 Measure measure(const Options& options) {
     Sample s;
-    makeSample(s, options, options.vouchers);
-    bool completed = true;
-    for (int round = 0; round < options.rounds && completed; ++round) {
-        completed = runOurs(s, round == 0);
-        if (completed)
+    makeSample(s, options);
+    // Alternating pairs: ours first, then the reference first, and so on. Our
+    // first run writes the selection marks that the reference reads.
+    for (int pair = 0; pair < options.pairs; ++pair) {
+        const bool oursFirst = pair % 2 == 0;
+        if (!oursFirst)
+            runReference(s);
+        if (!runOurs(s))
+            return {};
+        if (oursFirst)
             runReference(s);
     }
-    if (!completed)
-        return {};
     const QString different = differences(s);
+    if (!different.isEmpty()) {
+        std::fprintf(stderr, "THE TWO MERGES DIFFER\n%s\n", qPrintable(different));
+        return {};
+    }
     qint64 appended = 0;
-    for (const bench::PlainDepartment& department : s.referenceResults)
+    for (const bench::ReferenceDepartment& department : s.referenceResults)
         appended += department.appended;
     const qsizetype departments = std::max<qsizetype>(1, s.referenceResults.size());
+    std::printf("reference: %s\n", bench::efficientMergeName());
     std::printf("%d departments of %d sub-departments, %lld B-level voucher lines, %lld "
                 "appended to the A level\n",
                 options.departments, options.subDepartments, s.summary.voucherLines, appended);
-    std::printf("ours      %.3f s (cpu %.3f s), %.1f ms a department, peak memory %.1f MB "
-                "(%.1f MB above the start of the run)\n",
-                s.ours.wall, s.ours.cpu, s.ours.wall * 1000 / departments, s.peakMb, s.growthMb);
-    std::printf("reference %.3f s (cpu %.3f s), %.1f ms a department\n", s.reference.wall,
-                s.reference.cpu, s.reference.wall * 1000 / departments);
-    std::printf("ratio cpu %.2f\n", s.ours.cpu / s.reference.cpu);
+    std::vector<double> ratios, cpuRatios, oursWall, referenceWall, oursCpu, referenceCpu;
+    for (size_t i = 0; i < s.ours.size(); ++i) {
+        const Timing& o = s.ours[i];
+        const Timing& r = s.reference[i];
+        std::printf("pair %zu (%s first): ours %.3f s (cpu %.3f s), reference %.3f s (cpu %.3f "
+                    "s), ratio %.2f\n",
+                    i + 1, i % 2 == 0 ? "ours" : "reference", o.wall, o.cpu, r.wall, r.cpu,
+                    o.wall / r.wall);
+        ratios.push_back(o.wall / r.wall);
+        cpuRatios.push_back(o.cpu / r.cpu);
+        oursWall.push_back(o.wall);
+        referenceWall.push_back(r.wall);
+        oursCpu.push_back(o.cpu);
+        referenceCpu.push_back(r.cpu);
+    }
+    std::printf("median    ours %.3f s (cpu %.3f s), %.1f ms a department; reference %.3f s "
+                "(cpu %.3f s), %.1f ms a department\n",
+                median(oursWall), median(oursCpu), median(oursWall) * 1000 / departments,
+                median(referenceWall), median(referenceCpu),
+                median(referenceWall) * 1000 / departments);
+    std::printf("our peak memory %.1f MB (%.1f MB above the start of the run)\n", s.peakMb,
+                s.growthMb);
+    std::printf("ratio cpu %.2f (median of the pairs)\n", median(cpuRatios));
     std::printf("saving the A level before a run (a real run's record, left out above): %.3f s\n",
                 savingTheALevel(s));
-    if (!different.isEmpty())
-        std::fprintf(stderr, "THE TWO MERGES DIFFER\n%s\n", qPrintable(different));
-    return {s.summary.voucherLines, s.ours.wall, s.reference.wall, s.peakMb, s.growthMb,
-            different.isEmpty()};
+    return {s.summary.voucherLines, median(oursWall), median(referenceWall),
+            median(ratios),         s.growthMb,       true};
 }
 
 int intOption(QStringList& arguments, const QString& name, int fallback) {
@@ -265,6 +309,15 @@ int intOption(QStringList& arguments, const QString& name, int fallback) {
     if (at < 0 || at + 1 >= arguments.size())
         return fallback;
     const int value = std::max(1, arguments[at + 1].toInt());
+    arguments.remove(at, 2);
+    return value;
+}
+
+QString stringOption(QStringList& arguments, const QString& name) {
+    const qsizetype at = arguments.indexOf(name);
+    if (at < 0 || at + 1 >= arguments.size())
+        return {};
+    const QString value = arguments[at + 1];
     arguments.remove(at, 2);
     return value;
 }
@@ -281,25 +334,32 @@ int main(int argc, char* argv[]) {
         intOption(arguments, QStringLiteral("--departments"), options.departments);
     options.subDepartments =
         intOption(arguments, QStringLiteral("--subdepartments"), options.subDepartments);
-    options.rounds = intOption(arguments, QStringLiteral("--rounds"), options.rounds);
+    options.pairs = std::max(3, intOption(arguments, QStringLiteral("--pairs"), options.pairs));
+    const QString sampleFolder = stringOption(arguments, QStringLiteral("--write-sample"));
     if (!arguments.isEmpty())
         options.vouchers = std::max(1, arguments.first().toInt());
     try {
+        if (!sampleFolder.isEmpty()) {
+            const sample::SampleSummary summary =
+                sample::writeSampleDataSets(sampleFolder, sampleOptions(options));
+            std::printf("%s\n", qPrintable(summary.aLevel));
+            return 0;
+        }
         const Measure base = measure(options);
-        if (base.lines == 0 || !base.same)
+        if (!base.same)
             return 1;
         if (options.scaling) {
             Options doubled = options;
             doubled.departments *= 2;
             const Measure twice = measure(doubled);
-            if (twice.lines == 0 || !twice.same)
+            if (!twice.same)
                 return 1;
             std::printf("scaling: %.2fx the lines took %.2fx the time (reference %.2fx), "
                         "memory above the start of the run %.1f MB -> %.1f MB\n",
                         double(twice.lines) / base.lines, twice.ours / base.ours,
                         twice.reference / base.reference, base.growthMb, twice.growthMb);
         }
-        std::printf("ratio merge %.2f\n", base.ours / base.reference);
+        std::printf("ratio merge %.2f\n", base.ratio);
     } catch (const UserError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;

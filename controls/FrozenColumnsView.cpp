@@ -24,6 +24,7 @@ FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget* parent)
     frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozen_->setContextMenuPolicy(Qt::NoContextMenu); // the owner's menu serves both parts
     viewport()->stackUnder(frozen_);
 
     // Rows scroll together, whichever view the wheel turns.
@@ -40,19 +41,53 @@ FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget* parent)
             });
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int row, int, int size) { frozen_->setRowHeight(row, size); });
+    // One sort indicator for the whole table, whichever part's title was clicked.
+    auto follow = [this](QHeaderView* other) {
+        return [this, other](int section, Qt::SortOrder order) {
+            if (syncingSort_)
+                return;
+            syncingSort_ = true;
+            other->setSortIndicator(section, order);
+            syncingSort_ = false;
+        };
+    };
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            follow(frozen_->horizontalHeader()));
+    connect(frozen_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            follow(horizontalHeader()));
+    connect(frozen_, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
 }
 
 void FrozenColumnsView::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     frozen_->setModel(model);
     frozen_->setSelectionModel(selectionModel());
-    if (model)
-        for (int column = 0; column < model->columnCount(); ++column)
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &FrozenColumnsView::followModel);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &FrozenColumnsView::followModel);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &FrozenColumnsView::followModel);
+    }
+    followModel();
+    frozen_->show();
+}
+
+void FrozenColumnsView::setSortingEnabled(bool enable) {
+    QTableView::setSortingEnabled(enable);
+    frozen_->setSortingEnabled(enable);
+}
+
+void FrozenColumnsView::followModel() {
+    const QAbstractItemModel* shown = model();
+    if (shown)
+        for (int column = 0; column < shown->columnCount(); ++column)
             frozen_->setColumnHidden(column, column >= frozenColumns_);
-    frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    frozen_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    for (int row = 0; shown && row < shown->rowCount(); ++row)
+        if (this->rowHeight(row) != rowHeight)
+            frozen_->setRowHeight(row, this->rowHeight(row));
     frozen_->verticalHeader()->setHidden(verticalHeader()->isHidden());
     placeFrozenView();
-    frozen_->show();
 }
 
 int FrozenColumnsView::frozenWidth() const {
@@ -96,7 +131,6 @@ QModelIndex FrozenColumnsView::moveCursor(CursorAction action, Qt::KeyboardModif
 }
 
 void FrozenColumnsView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    // A frozen cell is always in view sideways: only its row is scrolled to.
     const int across = horizontalScrollBar()->value();
     QTableView::scrollTo(index, hint);
     if (index.column() < frozenColumns_)

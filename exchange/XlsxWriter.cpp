@@ -1,15 +1,12 @@
 #include "XlsxWriter.h"
 
 #include "ExchangeError.h"
-#include "SafeFile.h"
+#include "PartFile.h"
 #include "SheetText.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <tuple>
 #include <xlsxwriter.h>
@@ -106,25 +103,13 @@ XlsxWriter::XlsxWriter(const QString& path, const SheetStyle& style)
     : path_(path), style_(style), book_(std::make_unique<Book>()) {
     style_.columns = std::max(style_.columns, 0);
     const QFileInfo target(path);
-    if (!isWritableTarget(path))
-        throw ExchangeError(kSheetFailed);
     // libxlsxwriter writes to a name of our own beside the target first; made
     // here, so that a folder that takes no file is known before any row.
-    for (int n = 0; partPath_.isEmpty() || QFileInfo::exists(partPath_); ++n)
-        partPath_ = target.absoluteDir().filePath(QStringLiteral(".%1.%2-%3.part")
-                                                      .arg(target.fileName())
-                                                      .arg(QCoreApplication::applicationPid())
-                                                      .arg(n));
-    QFile part(partPath_);
-    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        partPath_.clear();
-        throw ExchangeError(kSheetFailed);
-    }
-    part.close();
+    part_ = std::make_unique<PartFile>(path, kSheetFailed);
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    book_->workbook = workbook_new_opt(QFile::encodeName(partPath_).constData(), &options);
+    book_->workbook = workbook_new_opt(QFile::encodeName(part_->path()).constData(), &options);
     if (!book_->workbook)
         throw ExchangeError(kSheetFailed);
     book_->fontOnly = book_->format(Look{}, style_);
@@ -168,9 +153,7 @@ void XlsxWriter::nextSheet(const SheetStyle& style) {
 }
 
 XlsxWriter::~XlsxWriter() {
-    book_.reset(); // frees an unfinished workbook without writing it
-    if (!partPath_.isEmpty())
-        QFile::remove(partPath_);
+    book_.reset(); // frees an unfinished workbook without writing it; then the part goes
 }
 
 void XlsxWriter::check(int error) {
@@ -240,10 +223,7 @@ void XlsxWriter::finish() {
     lxw_workbook* workbook = std::exchange(book_->workbook, nullptr);
     if (workbook_close(workbook) != LXW_NO_ERROR) // frees the workbook whatever happens
         throw ExchangeError(kSheetFailed);
-    if (std::rename(QFile::encodeName(partPath_).constData(),
-                    QFile::encodeName(QFileInfo(path_).absoluteFilePath()).constData()) != 0)
-        throw ExchangeError(kSheetFailed);
-    partPath_.clear();
+    part_->commit();
 }
 
 void XlsxWriter::finishSheet() {

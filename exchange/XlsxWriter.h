@@ -9,6 +9,8 @@
 
 namespace marubo::exchange {
 
+class PartFile;
+
 struct SheetFont {
     QString name = QStringLiteral("Noto Sans CJK JP");
     double size = 11; // points
@@ -85,7 +87,7 @@ private:
     void check(int error);
 
     QString path_;
-    QString partPath_;
+    std::unique_ptr<PartFile> part_;
     SheetStyle style_; // the current sheet's
     QStringList sheetNames_;
     std::unique_ptr<Book> book_;

@@ -53,7 +53,7 @@ struct AccountCopy {
     }
 };
 
-void copyAccounts(AccountCopy& copy, qint64 department) {
+void copyAccounts(AccountCopy& copy, qint64 department, Reconciliation::Master* master) {
     store::RowReader& work = copy.work;
     store::RowWriter& aLevel = copy.aLevel;
     aLevel.open();
@@ -66,6 +66,14 @@ void copyAccounts(AccountCopy& copy, qint64 department) {
     for (const QString& name : clearedBalanceFields())
         cleared.push_back(aLevel.indexOf(name));
     const qsizetype departmentNumber = aLevel.indexOf(QStringLiteral("B_ID"));
+    // The report's sums of the fields it reconciles, as written.
+    std::vector<qsizetype> reconciled;
+    std::vector<ReportSum> sums;
+    if (master)
+        for (const Reconciliation::Amount& amount : master->amounts)
+            reconciled.push_back(aLevel.indexOf(amount.field));
+    sums.resize(reconciled.size());
+    qint64 rows = 0;
     while (work.next()) {
         aLevel.setInteger(departmentNumber, department);
         for (qsizetype i = 0; i < work.fieldCount(); ++i)
@@ -73,16 +81,30 @@ void copyAccounts(AccountCopy& copy, qint64 department) {
         for (const qsizetype field : cleared)
             aLevel.setNull(field);
         aLevel.insert();
+        ++rows;
+        for (size_t f = 0; f < reconciled.size(); ++f)
+            sums[f].add(aLevel.asFloat(reconciled[f]));
+    }
+    if (master) {
+        master->rows = rows;
+        for (size_t f = 0; f < sums.size(); ++f)
+            master->amounts[qsizetype(f)].written = sums[f].units();
     }
 }
 
 void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qint64 department,
-                  WriteResult& result) {
+                  WorkLineOrder order, WriteResult& result, Reconciliation& reconciliation) {
     store::RowReader workLines(workFolder, QStringLiteral("denpyou1"));
     store::RowWriter aLines(aLevelFolder, QStringLiteral("denpyou1"));
     workLines.setFieldNames(voucherLineFields());
     aLines.setFieldNames(voucherLineFields());
-    workLines.setIndexName(QStringLiteral("hizuke"));
+    // In the order of the index hizuke (date, SNo, Sub_No); the lines of one
+    // voucher line by sub-department, as the index gives them when they were
+    // written so, else sorted.
+    if (order == WorkLineOrder::BySubDepartment)
+        workLines.setIndexName(QStringLiteral("hizuke"));
+    else
+        workLines.setIndexFieldNames(QStringLiteral("hizuke;SNo;Sub_No;FlgT"));
     aLines.open();
     // The A level's lines are kept in the order of its index hizuke.
     if (!aLines.layout().findIndex(QStringLiteral("hizuke")))
@@ -100,18 +122,26 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
     const qsizetype tag = aLines.indexOf(QStringLiteral("FlgT"));
     const qsizetype debit = aLines.indexOf(QStringLiteral("Lkingaku"));
     const qsizetype credit = aLines.indexOf(QStringLiteral("Rkingaku"));
-    const auto foldPlace = [&] {
-        return QStringLiteral("部門 %1 の伝票（元の伝票番号 %2 の %3 行目）を合算したところ")
-            .arg(department)
-            .arg(workLines.asString(workNumber), workLines.asString(workLine));
+    const auto foldPlace = [&](const QString& field) {
+        return [&, field] {
+            return QStringLiteral("部門 %1 の伝票（元の伝票番号 %2 の %3 行目）の %4")
+                .arg(department)
+                .arg(workLines.asString(workNumber), workLines.asString(workLine), field);
+        };
     };
 
+    // The report's figures: the work lines carried, and the lines as written.
+    ReportSum carriedDebit, carriedCredit, writtenDebit, writtenCredit;
+    qint64 carried = 0;
     // The line appended last waits in the buffer until the next line shows
     // whether more is folded into it.
     bool waiting = false;
     const auto post = [&] {
-        if (waiting)
+        if (waiting) {
             aLines.insert();
+            writtenDebit.add(aLines.asFloat(debit));
+            writtenCredit.add(aLines.asFloat(credit));
+        }
         waiting = false;
     };
     qint64 lastNumber = 0, vouchers = 0;
@@ -123,17 +153,23 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
         if (voucher >= kFirstExcludedVoucher)
             continue;
         const qint64 line = workLines.asInteger(workLine);
+        ++carried;
+        carriedDebit.add(workLines.asFloat(workDebit));
+        carriedCredit.add(workLines.asFloat(workCredit));
         const bool beyondBlock = vouchers > kVouchersPerDepartment;
         if (anyAppended && voucher == previousNumber && line == previousLine) {
             // The same voucher line received by several sub-departments: one
-            // A-level line with the amounts added, each rounded to whole units.
+            // A-level line with the amounts added, each rounded to whole units;
+            // the sum must stay an amount.
             ++result.folded;
             if (beyondBlock)
                 continue; // only counted: the department is not written
-            aLines.setFloat(debit, double(checkedSum(aLines.asInteger(debit),
-                                                     workLines.asInteger(workDebit), foldPlace)));
-            aLines.setFloat(credit, double(checkedSum(aLines.asInteger(credit),
-                                                      workLines.asInteger(workCredit), foldPlace)));
+            aLines.setFloat(debit, writtenWholeUnits(aLines.asInteger(debit),
+                                                     workLines.asInteger(workDebit),
+                                                     foldPlace(QStringLiteral("Lkingaku"))));
+            aLines.setFloat(credit, writtenWholeUnits(aLines.asInteger(credit),
+                                                      workLines.asInteger(workCredit),
+                                                      foldPlace(QStringLiteral("Rkingaku"))));
             continue;
         }
         post();
@@ -158,6 +194,11 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
         waiting = true;
     }
     post();
+    reconciliation.carriedLines = carried;
+    reconciliation.debitSource = carriedDebit.units();
+    reconciliation.creditSource = carriedCredit.units();
+    reconciliation.debitWritten = writtenDebit.units();
+    reconciliation.creditWritten = writtenCredit.units();
     if (vouchers > kVouchersPerDepartment)
         throw MergeStop(
             QStringLiteral(
@@ -171,7 +212,8 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
 
 } // namespace
 
-WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department) {
+WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department,
+                            Reconciliation& reconciliation, WorkLineOrder order) {
     // Deleting the old rows and writing the new ones is one transaction: a
     // failure anywhere leaves the department's previous contribution whole.
     store::Transaction transaction(aLevel);
@@ -192,9 +234,14 @@ WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint
                                  QStringLiteral("Mkamoku2"), kamoku2Fields());
     AccountCopy subAccounts(work, aLevel, QStringLiteral("hojokamoku"),
                             QStringLiteral("Mhojokamoku"), hojokamokuFields());
-    for (AccountCopy* copy : {&accounts, &accountsByNumber, &subAccounts})
-        copyAccounts(*copy, department);
-    copyVouchers(aLevel, work, department, result);
+    for (AccountCopy* copy : {&accounts, &accountsByNumber, &subAccounts}) {
+        Reconciliation::Master* master = nullptr;
+        for (Reconciliation::Master& candidate : reconciliation.masters)
+            if (candidate.table == copy->aLevel.tableName())
+                master = &candidate;
+        copyAccounts(*copy, department, master);
+    }
+    copyVouchers(aLevel, work, department, order, result, reconciliation);
     transaction.commit();
     return result;
 }

@@ -17,12 +17,18 @@ DepartmentInput currentDepartment(TDM& dm) {
 TCalc::TCalc(TDM& dataModule) : dm(dataModule) {}
 
 void TCalc::makeDenpyou() {
-    const VoucherTally tally = collectVouchers(currentDepartment(dm), [this](qint64 subDepartment) {
-        dm.BumonNo = subDepartment;
-        dm.BumonCD = QString::number(subDepartment);
+    const auto pumpEvents = [this] {
         if (processEvents)
             processEvents();
-    });
+    };
+    const VoucherTally tally = collectVouchers(
+        currentDepartment(dm),
+        [&](qint64 subDepartment) {
+            dm.BumonNo = subDepartment;
+            dm.BumonCD = QString::number(subDepartment);
+            pumpEvents();
+        },
+        pumpEvents);
     if (!tally.lastShares.entries.empty())
         dm.AnbunKin = tally.lastShares.entries; // the last allocation's shares
 }

@@ -23,7 +23,8 @@ public:
     // account lists, with the amounts summed over the selected sub-departments.
     void SetTable();
 
-    // Called after each sub-department's vouchers, so that a window can repaint.
+    // Called after each sub-department's vouchers and every so many common lines,
+    // so that a window can repaint.
     std::function<void()> processEvents;
 
     TDM& dm;

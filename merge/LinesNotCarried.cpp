@@ -1,5 +1,7 @@
 #include "LinesNotCarried.h"
 
+#include "SubDepartments.h"
+#include "ValueChecks.h"
 #include "store/Query.h"
 
 namespace marubo {
@@ -19,8 +21,34 @@ QStringList LinesNotCarried::describe() const {
     return lines;
 }
 
-LinesNotCarried countLinesNotCarried(store::Database& bLevel, const QList<qint64>& subDepartments,
-                                     qint64 keptCommonLines) {
+namespace {
+
+// A FlgT that names no sub-department: not empty, and not a whole number
+// within the range of the field (SMALLINT).
+const QString kNoSubDepartmentCode =
+    QStringLiteral("FlgT IS NOT NULL AND NOT (typeof(FlgT) IN ('integer', 'real') AND "
+                   "FlgT BETWEEN -32768 AND 32767 AND FlgT = CAST(FlgT AS INTEGER))");
+
+[[noreturn]] void stopForTag(store::Database& bLevel, qint64 rowId) {
+    store::Query line(bLevel.session(), bLevel.name());
+    line.setSql(QStringLiteral("SELECT SNo, Sub_No, typeof(FlgT), CAST(FlgT AS TEXT), "
+                               "CAST(FlgT AS REAL) FROM denpyou1 WHERE rowid = %1")
+                    .arg(rowId));
+    line.open();
+    const store::ClosedAtEnd closeIt({&line});
+    const QString value = line.field(2).asString() == u"text" ? line.field(3).asString()
+                          : line.field(2).asString() == u"blob"
+                              ? QStringLiteral("（バイナリ値）")
+                              : QString::number(line.field(4).asFloat(), 'g', 17);
+    stopForLineTag(bLevelPlace(bLevel, QStringLiteral("denpyou1")) +
+                       QStringLiteral(" の伝票番号 %1 の %2 行目の FlgT")
+                           .arg(line.field(0).asString(), line.field(1).asString()),
+                   value);
+}
+
+} // namespace
+
+LinesNotCarried countLinesNotCarried(store::Database& bLevel, const QList<qint64>& subDepartments) {
     // Lines of sub-department 0 are written tagged 0, which never reaches the
     // A level: only the others carry their lines.
     QStringList carrying;
@@ -37,17 +65,20 @@ LinesNotCarried countLinesNotCarried(store::Database& bLevel, const QList<qint64
                                 " total(coalesce(SNo, 0) < 1000000 AND FlgT IS NULL),"
                                 " total(coalesce(SNo, 0) < 1000000 AND FlgT < 0),"
                                 " total(coalesce(SNo, 0) < 1000000 AND %1),"
-                                " total(coalesce(SNo, 0) < 1000000 AND FlgT = 0)"
+                                " total(coalesce(SNo, 0) < 1000000 AND FlgT = 0),"
+                                " min(CASE WHEN %2 THEN rowid END)"
                                 " FROM denpyou1")
-                     .arg(notSelected));
+                     .arg(notSelected, kNoSubDepartmentCode));
     count.open();
     const store::ClosedAtEnd closeIt({&count});
+    if (!count.field(5).isNull())
+        stopForTag(bLevel, count.field(5).asInteger());
     LinesNotCarried lines;
     lines.numberTooLarge = count.field(0).asInteger();
     lines.untagged = count.field(1).asInteger();
     lines.negativeTag = count.field(2).asInteger();
     lines.notSelected = count.field(3).asInteger();
-    lines.commonWithoutShare = count.field(4).asInteger() - keptCommonLines;
+    lines.commonWithoutShare = count.field(4).asInteger();
     return lines;
 }
 

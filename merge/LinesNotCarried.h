@@ -19,15 +19,25 @@ struct LinesNotCarried {
     qint64 total() const {
         return numberTooLarge + untagged + negativeTag + notSelected + commonWithoutShare;
     }
+    // The counts once the voucher collection kept `keptCommonLines` common lines.
+    LinesNotCarried keeping(qint64 keptCommonLines) const {
+        LinesNotCarried counts = *this;
+        counts.commonWithoutShare -= keptCommonLines;
+        return counts;
+    }
     // The reasons with a count, as 「理由 N 行」.
     QStringList describe() const;
     bool operator==(const LinesNotCarried&) const = default;
 };
 
 // Counts the lines of the B level's denpyou1 that the merge with these
-// sub-departments leaves out; `keptCommonLines` is how many common lines the
-// voucher collection kept (see VoucherCollection::keptCommonLines).
-LinesNotCarried countLinesNotCarried(store::Database& bLevel, const QList<qint64>& subDepartments,
-                                     qint64 keptCommonLines);
+// sub-departments leaves out, in one pass before the voucher collection: the
+// common lines are all counted as without a share, until the collection says
+// how many it kept (see VoucherCollection::keptCommonLines).
+//
+// The same pass checks every line's FlgT: empty or a whole number within the
+// field's range. A line tagged otherwise (text, a fraction, a number beyond
+// the range) stops the merge with a message that names it and its value.
+LinesNotCarried countLinesNotCarried(store::Database& bLevel, const QList<qint64>& subDepartments);
 
 } // namespace marubo

@@ -266,11 +266,10 @@ void MergeRun::oneDepartment(qsizetype index, qsizetype count, DepartmentResult&
         throw MergeStop(kOldVersion);
 
     DepartmentInput department{result.number, dm_.BumonPath, dm_.Database2, dm_.Database3, {}};
-    buildWorkData(department, result);
-    result.written = writeDepartment(dm_.Database1, dm_.Database3, result.number);
+    const WorkLineOrder order = buildWorkData(department, result);
+    result.written =
+        writeDepartment(dm_.Database1, dm_.Database3, result.number, result.reconciliation, order);
     total_ += result.written.appended;
-    readCarriedLines(dm_.Database3, result.reconciliation);
-    readWrittenSums(dm_.Database1, result.number, result.reconciliation);
     result.outcome = DepartmentResult::Outcome::Merged;
 }
 
@@ -297,24 +296,30 @@ void MergeRun::checkCountedOnce(const DepartmentResult& department) {
     }
 }
 
-void MergeRun::buildWorkData(DepartmentInput& department, DepartmentResult& result) {
+WorkLineOrder MergeRun::buildWorkData(DepartmentInput& department, DepartmentResult& result) {
     // From the end of the selection to the end of the build the B level is read
     // as one snapshot: a program writing it meanwhile waits, so the totals and
     // the vouchers come from one state of the data.
     store::ReadSnapshot snapshot(department.bLevel);
     department.subDepartments = readSelectedSubDepartments(department.bLevel);
+    // Counted (and their sub-department codes checked) before any is collected.
+    const LinesNotCarried notCarried =
+        countLinesNotCarried(department.bLevel, department.subDepartments);
     // The work folder is scratch space: one transaction makes the build fast.
     store::Transaction transaction(department.work);
-    const VoucherTally tally = collectVouchers(department, [this](qint64 subDepartment) {
-        dm_.BumonNo = subDepartment;
-        dm_.BumonCD = QString::number(subDepartment);
-        ui_.processEvents();
-    });
+    const VoucherTally tally = collectVouchers(
+        department,
+        [this](qint64 subDepartment) {
+            dm_.BumonNo = subDepartment;
+            dm_.BumonCD = QString::number(subDepartment);
+            ui_.processEvents();
+        },
+        [this] { ui_.processEvents(); });
     buildAccountTotals(department);
-    result.notCarried =
-        countLinesNotCarried(department.bLevel, department.subDepartments, tally.keptCommonLines);
+    result.notCarried = notCarried.keeping(tally.keptCommonLines);
     readSourceSums(department.bLevel, department.subDepartments, result.reconciliation);
     transaction.commit();
+    return tally.inSubDepartmentOrder ? WorkLineOrder::BySubDepartment : WorkLineOrder::Unknown;
 }
 
 } // namespace marubo

@@ -72,7 +72,8 @@ private:
     void finishRecord(const QString& outcome);
     void oneDepartment(qsizetype index, qsizetype count, DepartmentResult& result);
     void checkCountedOnce(const DepartmentResult& department);
-    void buildWorkData(DepartmentInput& department, DepartmentResult& result);
+    // Builds the department's work data; says how its work lines lie.
+    WorkLineOrder buildWorkData(DepartmentInput& department, DepartmentResult& result);
     QString completionText() const;
 
     TDM& dm_;

@@ -3,6 +3,8 @@
 #include "FieldGroups.h"
 #include "store/Query.h"
 
+#include <cmath>
+
 namespace marubo {
 
 namespace {
@@ -80,39 +82,18 @@ void readSourceSums(store::Database& bLevel, const QList<qint64>& subDepartments
     }
 }
 
-void readCarriedLines(store::Database& work, Reconciliation& reconciliation) {
-    const QVariantList row = oneRow(
-        work, QStringLiteral("SELECT count(*), %1, %2 FROM denpyou1 "
-                             "WHERE FlgT <> 0 AND SNo < 1000000")
-                  .arg(sumOf(QStringLiteral("Lkingaku")), sumOf(QStringLiteral("Rkingaku"))));
-    reconciliation.carriedLines = row[0].toLongLong();
-    reconciliation.debitSource = row[1].toDouble();
-    reconciliation.creditSource = row[2].toDouble();
+void ReportSum::add(double amount) {
+    // As the report's queries on a B level round: round(amount * 10000).
+    double scaled = amount * 10000.0;
+    if (scaled > -4503599627370496.0 && scaled < 4503599627370496.0)
+        scaled = double(qint64(scaled + (scaled < 0 ? -0.5 : 0.5)));
+    // Amounts are checked before they get here; nothing beyond 128 bits is cast.
+    if (std::fabs(scaled) < 1e30)
+        tenThousandths_ += __int128(scaled);
 }
 
-void readWrittenSums(store::Database& aLevel, qint64 department, Reconciliation& reconciliation) {
-    // The department's lines carry its numbers: the key's leading field finds them.
-    const QVariantList lines = oneRow(
-        aLevel, QStringLiteral("SELECT %1, %2 FROM denpyou1 WHERE SNo BETWEEN %3 AND %4 "
-                               "AND FlgT = %5")
-                    .arg(sumOf(QStringLiteral("Lkingaku")), sumOf(QStringLiteral("Rkingaku")))
-                    .arg(department * 10000 + 1)
-                    .arg(department * 10000 + 9999)
-                    .arg(department));
-    reconciliation.debitWritten = lines[0].toDouble();
-    reconciliation.creditWritten = lines[1].toDouble();
-    for (Reconciliation::Master& master : reconciliation.masters) {
-        QStringList fields;
-        for (const Reconciliation::Amount& amount : master.amounts)
-            fields << amount.field;
-        const QVariantList row =
-            oneRow(aLevel, QStringLiteral("SELECT count(*), %1 FROM %2 WHERE B_ID = %3")
-                               .arg(sumsOf(fields).join(u','), master.table)
-                               .arg(department));
-        master.rows = row[0].toLongLong();
-        for (qsizetype i = 0; i < master.amounts.size(); ++i)
-            master.amounts[i].written = row[i + 1].toDouble();
-    }
+double ReportSum::units() const {
+    return double(tenThousandths_) / 10000.0;
 }
 
 } // namespace marubo

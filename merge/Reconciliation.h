@@ -34,15 +34,25 @@ struct Reconciliation {
     QList<Master> masters;
 };
 
+// A sum of amounts as the report gives it: each amount rounded to whole
+// ten-thousandths (halves away from zero), the whole ten-thousandths added
+// exactly.
+class ReportSum {
+public:
+    void add(double amount);
+    double units() const; // the sum, in units
+
+private:
+    __extension__ __int128 tenThousandths_ = 0;
+};
+
 // The summed fields each account master keeps in the A level, by table.
 QList<std::pair<QString, QStringList>> reconciledFields();
 
-// The B level's side of the account masters, read in the department's snapshot.
+// The B level's side of the account masters, read in the department's
+// snapshot. The rest (the work lines carried and what the A level holds for
+// the department) is gathered while the department is written.
 void readSourceSums(store::Database& bLevel, const QList<qint64>& subDepartments,
                     Reconciliation& reconciliation);
-// The work lines carried, after the build.
-void readCarriedLines(store::Database& work, Reconciliation& reconciliation);
-// The A level's side, after the department was written.
-void readWrittenSums(store::Database& aLevel, qint64 department, Reconciliation& reconciliation);
 
 } // namespace marubo

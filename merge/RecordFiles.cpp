@@ -42,6 +42,7 @@ void saveBumonTables(const QList<BumonSource>& sources, RunRecord& record, int b
     store::removeFile(plain);
     {
         store::SqliteDb copies(plain, true, busyTimeoutMs);
+        store::createCopyFile(copies); // compressed below, then removed
         copies.exec(QStringLiteral("BEGIN"));
         for (qsizetype i = 0; i < sources.size(); ++i) {
             const QString table = record.bLevels[i].table;

@@ -48,4 +48,11 @@ void stopForSubDepartmentCode(const QString& where, double value) {
                     kStopped);
 }
 
+void stopForLineTag(const QString& where, const QString& value) {
+    throw MergeStop(QStringLiteral("%1 の値「%2」は、部門コード（-32768 から 32767 までの整数）"
+                                   "ではありません。")
+                        .arg(where, value) +
+                    kStopped);
+}
+
 } // namespace marubo

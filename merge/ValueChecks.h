@@ -17,6 +17,8 @@ namespace marubo {
 [[noreturn]] void stopForOverflow(const QString& where);
 [[noreturn]] void stopForRatio(const QString& where, double value);
 [[noreturn]] void stopForSubDepartmentCode(const QString& where, double value);
+// A voucher line's FlgT that is no sub-department code; `value` as stored.
+[[noreturn]] void stopForLineTag(const QString& where, const QString& value);
 
 // Amounts fit when they are finite and their ten-thousandths fit in 64 bits.
 template <typename Where> qint64 tenThousandthsOf(double amount, Where&& where) {
@@ -45,6 +47,24 @@ template <typename Where> double checkedSum(double a, double b, Where&& where) {
     if (!toTenThousandths(sum))
         stopForOverflow(where());
     return sum;
+}
+
+// An amount the merge writes, given in ten-thousandths: written as a floating
+// value, which must read back as an amount (the largest ten-thousandths round
+// up beyond the range as floating values).
+template <typename Where> double writtenAmount(qint64 tenThousandths, Where&& where) {
+    const double amount = fromTenThousandths(tenThousandths);
+    if (!toTenThousandths(amount))
+        stopForOverflow(where());
+    return amount;
+}
+
+// A sum of whole units written as an amount: within the range of amounts.
+template <typename Where> double writtenWholeUnits(qint64 a, qint64 b, Where&& where) {
+    const double amount = double(checkedSum(a, b, where));
+    if (!toTenThousandths(amount))
+        stopForOverflow(where());
+    return amount;
 }
 
 // An allocation ratio in thousandths: a 32-bit integer.

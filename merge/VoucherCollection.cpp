@@ -3,7 +3,6 @@
 #include "SubDepartments.h"
 #include "ValueChecks.h"
 #include "store/EngineError.h"
-#include "store/RowReader.h"
 #include "store/Table.h"
 
 namespace marubo {
@@ -12,14 +11,33 @@ namespace {
 
 constexpr qint64 kFirstExcludedVoucher = 1000000;
 
+// The common lines are many: the window is let repaint after every so many.
+constexpr int kLinesBetweenPulses = 1024;
+
 } // namespace
+
+// A B level's denpyou1 read forward in voucher order, with the positions of
+// the fields the collection reads.
+struct VoucherCollection::BLines {
+    store::RowReader reader;
+    qsizetype number = 0, line = 0, debit = 0, credit = 0;
+
+    BLines(store::Database& bLevel, const QString& filter)
+        : reader(bLevel, QStringLiteral("denpyou1")) {
+        reader.setIndexFieldNames(QStringLiteral("SNo;Sub_No"));
+        if (!filter.isEmpty())
+            reader.setFilter(filter);
+    }
+};
 
 VoucherCollection::VoucherCollection(store::Database& bLevel, store::Database& work)
     : bLevel_(bLevel), work_(work), workLines_(work, QStringLiteral("denpyou1")) {}
 
 void VoucherCollection::emptyWorkLines() {
     store::Table(work_.session(), work_.name(), QStringLiteral("denpyou1")).emptyTable();
-    controls_.clear();
+    waiting_.clear();
+    shared_.clear();
+    ownLinesMeetShares_ = false;
     taggedZeroMayExist_ = false;
 }
 
@@ -55,213 +73,307 @@ const QHash<QByteArray, QList<qint64>>& VoucherCollection::allocations() {
     return *allocations_;
 }
 
+store::EngineError VoucherCollection::fieldCountsDiffer() const {
+    using store::EngineError;
+    return EngineError(EngineError::Kind::NotFound,
+                       bLevelPlace(bLevel_, QStringLiteral("denpyou1")) +
+                           QStringLiteral(" の項目数（%1 個）が、作業用の denpyou1（%2 個）と"
+                                          "合いません。")
+                               .arg(lineFields_)
+                               .arg(workLines_.fieldCount()));
+}
+
+void VoucherCollection::open(BLines& lines) {
+    workLines_.open();
+    store::RowWriter& work = workLines_;
+    fields_ = {work.indexOf(QStringLiteral("SNo")),      work.indexOf(QStringLiteral("Sub_No")),
+               work.indexOf(QStringLiteral("Lcode")),    work.indexOf(QStringLiteral("Rcode")),
+               work.indexOf(QStringLiteral("Lkingaku")), work.indexOf(QStringLiteral("Rkingaku")),
+               work.indexOf(QStringLiteral("FlgT")),     work.indexOf(QStringLiteral("FlgW"))};
+    lines.reader.open();
+    lines.number = lines.reader.indexOf(QStringLiteral("SNo"));
+    lines.line = lines.reader.indexOf(QStringLiteral("Sub_No"));
+    lines.debit = lines.reader.indexOf(QStringLiteral("Lkingaku"));
+    lines.credit = lines.reader.indexOf(QStringLiteral("Rkingaku"));
+    // A B line is copied position by position: the two tables must have the same fields.
+    lineFields_ = lines.reader.fieldCount();
+    if (lineFields_ > work.fieldCount())
+        throw fieldCountsDiffer();
+}
+
+QString VoucherCollection::placeOf(const BLines& lines, const QString& field) const {
+    return bLevelPlace(bLevel_, QStringLiteral("denpyou1")) +
+           QStringLiteral(" の伝票番号 %1 の %2 行目の %3")
+               .arg(lines.reader.asString(lines.number), lines.reader.asString(lines.line), field);
+}
+
+std::pair<qint64, qint64> VoucherCollection::readLine(const BLines& lines) {
+    // The amounts are checked as read, before anything is computed or copied.
+    const qint64 debit = tenThousandthsOf(lines.reader.asFloat(lines.debit), [&] {
+        return placeOf(lines, QStringLiteral("Lkingaku"));
+    });
+    const qint64 credit = tenThousandthsOf(lines.reader.asFloat(lines.credit), [&] {
+        return placeOf(lines, QStringLiteral("Rkingaku"));
+    });
+    workLines_.copyFields(lines.reader, lineFields_);
+    for (qsizetype i = lineFields_; i < workLines_.fieldCount(); ++i)
+        workLines_.setNull(i);
+    return {debit, credit};
+}
+
+void VoucherCollection::setAmounts(const BLines& lines, qint64 debit, qint64 credit) {
+    workLines_.setFloat(fields_.debit, writtenAmount(debit, [&] {
+                            return placeOf(lines, QStringLiteral("Lkingaku"));
+                        }));
+    workLines_.setFloat(fields_.credit, writtenAmount(credit, [&] {
+                            return placeOf(lines, QStringLiteral("Rkingaku"));
+                        }));
+}
+
+VoucherCollection::ControlRow VoucherCollection::controlRowFor(qint64 voucher, qint64 voucherLine) {
+    if (lineFields_ < workLines_.fieldCount())
+        throw fieldCountsDiffer();
+    ControlRow control;
+    if (taggedZeroMayExist_) {
+        // A line tagged 0 that is there already takes the sums.
+        store::RowReader existing(work_, QStringLiteral("denpyou1"));
+        existing.setFieldNames({QStringLiteral("Lkingaku"), QStringLiteral("Rkingaku")});
+        existing.setFilter(
+            QStringLiteral("SNo=%1 and Sub_No=%2 and FlgT=0").arg(voucher).arg(voucherLine));
+        existing.open();
+        if (existing.next()) {
+            control.workLine = existing.rowId();
+            control.debit = *toTenThousandths(existing.asFloat(0));
+            control.credit = *toTenThousandths(existing.asFloat(1));
+        }
+    }
+    return control;
+}
+
 void VoucherCollection::collect(qint64 n) {
-    collect(QList<qint64>{n}, {});
+    collect(QList<qint64>{n}, {}, {});
 }
 
 void VoucherCollection::collect(const QList<qint64>& subDepartments,
-                                const std::function<void(qint64)>& afterEach) {
-    for (const qint64 n : subDepartments) {
-        if (n == 0) {
-            // Sub-department 0 writes lines tagged 0, which meet the control
-            // rows as the work folder holds them.
-            writeControlRows();
-            taggedZeroMayExist_ = true;
-        }
-        collectOne(n);
+                                const std::function<void(qint64)>& afterEach,
+                                const std::function<void()>& meanwhile) {
+    QList<qint64> receivers; // the sub-departments other than the data set as a whole
+    for (const qint64 n : subDepartments)
+        if (n != 0)
+            receivers << n;
+    if (receivers.size() < subDepartments.size()) {
+        // Sub-department 0 writes every line tagged 0, which the control rows
+        // of the common lines then meet.
+        taggedZeroMayExist_ = true;
+        collectWholeDataSet();
+        if (afterEach)
+            afterEach(0);
+    }
+    if (!receivers.isEmpty())
+        shareCommonLines(receivers, meanwhile);
+    for (const qint64 n : receivers) {
+        copyOwnLines(n);
         if (afterEach)
             afterEach(n);
     }
-    writeControlRows();
+    writeWaitingControlRows();
     if (lastRatios_)
         lastShares_ = *shareOut(lastBase_, *lastRatios_); // it was computed once already
 }
 
-void VoucherCollection::collectOne(qint64 n) {
-    using store::EngineError;
-    const QHash<QByteArray, QList<qint64>>& ratiosByAccount = allocations();
-    workLines_.open();
-    store::RowReader bLines(bLevel_, QStringLiteral("denpyou1"));
-    bLines.setIndexFieldNames(QStringLiteral("SNo;Sub_No"));
-    if (n != 0) // sub-department 0 takes every line
-        bLines.setFilter(QStringLiteral("FlgT=0 or FlgT=") + QString::number(n));
-    bLines.open();
-
-    store::RowWriter& work = workLines_;
-    const qsizetype lineFields = bLines.fieldCount();
-    const qsizetype workFields = work.fieldCount();
-    // A B line is copied position by position: the two tables must have the same fields.
-    const auto fieldCountsDiffer = [&] {
-        return EngineError(EngineError::Kind::NotFound,
-                           bLevelPlace(bLevel_, QStringLiteral("denpyou1")) +
-                               QStringLiteral(" の項目数（%1 個）が、作業用の denpyou1（%2 個）と"
-                                              "合いません。")
-                                   .arg(lineFields)
-                                   .arg(workFields));
-    };
-    if (lineFields > workFields)
-        throw fieldCountsDiffer();
-    const qsizetype code = work.indexOf(QStringLiteral("SNo"));
-    const qsizetype line = work.indexOf(QStringLiteral("Sub_No"));
-    const qsizetype debitAccount = work.indexOf(QStringLiteral("Lcode"));
-    const qsizetype creditAccount = work.indexOf(QStringLiteral("Rcode"));
-    const qsizetype debit = work.indexOf(QStringLiteral("Lkingaku"));
-    const qsizetype credit = work.indexOf(QStringLiteral("Rkingaku"));
-    const qsizetype department = work.indexOf(QStringLiteral("FlgT"));
-    const qsizetype shared = work.indexOf(QStringLiteral("FlgW"));
-
-    const qsizetype bNumber = bLines.indexOf(QStringLiteral("SNo"));
-    const qsizetype bLine = bLines.indexOf(QStringLiteral("Sub_No"));
-    const qsizetype bDebit = bLines.indexOf(QStringLiteral("Lkingaku"));
-    const qsizetype bCredit = bLines.indexOf(QStringLiteral("Rkingaku"));
-    // Where a value of the current B line was read, for a message.
-    const auto place = [&](const QString& field) {
-        return [&, field] {
-            return bLevelPlace(bLevel_, QStringLiteral("denpyou1")) +
-                   QStringLiteral(" の伝票番号 %1 の %2 行目の %3")
-                       .arg(bLines.asString(bNumber), bLines.asString(bLine), field);
-        };
-    };
-    // The share of sub-department n of a common line by an allocation row.
-    const auto shareOfLine = [&](qint64 base, const QList<qint64>& ratios, const QString& field) {
-        const std::optional<qint64> share = shareOf(base, ratios, n);
-        if (!share)
-            stopForOverflow(place(field)());
-        lastBase_ = base;
-        lastRatios_ = &ratios;
-        return *share;
-    };
-    const auto ratiosOf = [&](qsizetype account) {
-        const QByteArrayView text = work.text(account);
-        return ratiosByAccount.constFind(QByteArray::fromRawData(text.data(), text.size()));
-    };
-
-    while (bLines.next()) {
-        // The amounts are checked as read, before anything is computed or copied.
-        qint64 amountL =
-            tenThousandthsOf(bLines.asFloat(bDebit), place(QStringLiteral("Lkingaku")));
-        qint64 amountR =
-            tenThousandthsOf(bLines.asFloat(bCredit), place(QStringLiteral("Rkingaku")));
-        work.copyFields(bLines, lineFields);
-        for (qsizetype i = lineFields; i < workFields; ++i)
-            work.setNull(i);
-        const qint64 tag = work.asInteger(department);
-        if (n != 0 && tag == 0) {
-            // A common line: this sub-department's share, by the debit account's
-            // ratios, then by the credit account's from that share.
-            if (const auto ratios = ratiosOf(debitAccount); ratios != ratiosByAccount.cend()) {
-                amountL = amountR = shareOfLine(amountL, *ratios, QStringLiteral("Lkingaku"));
-                work.setFloat(debit, fromTenThousandths(amountL));
-                work.setFloat(credit, fromTenThousandths(amountR));
-                work.setInteger(shared, 0);
-            }
-            if (const auto ratios = ratiosOf(creditAccount); ratios != ratiosByAccount.cend()) {
-                amountL = amountR = shareOfLine(amountR, *ratios, QStringLiteral("Rkingaku"));
-                work.setFloat(debit, fromTenThousandths(amountL));
-                work.setFloat(credit, fromTenThousandths(amountR));
-                work.setInteger(shared, 0);
-            }
-        }
-        work.setInteger(department, n);
-        // A common line of which this sub-department gets nothing is not collected.
-        if (tag != 0 || amountL != 0 || amountR != 0)
-            postWorkLine(n);
-        if (tag == 0 && (amountL != 0 || amountR != 0)) {
-            // The control row (tagged 0) sums what the sub-departments received;
-            // it is written once, after the last sub-department.
-            const qint64 voucher = work.asInteger(code);
-            const qint64 voucherLine = work.asInteger(line);
-            if (n != 0 && voucher < kFirstExcludedVoucher)
-                keptCommon_.emplace(voucher, voucherLine);
-            const auto [control, first] = controls_.try_emplace({voucher, voucherLine});
+void VoucherCollection::collectWholeDataSet() {
+    BLines lines(bLevel_, {});
+    open(lines);
+    while (lines.reader.next()) {
+        const auto [debit, credit] = readLine(lines);
+        const qint64 tag = workLines_.asInteger(fields_.tag);
+        workLines_.setInteger(fields_.tag, 0);
+        // A common line of nothing is not collected.
+        if (tag != 0 || debit != 0 || credit != 0) {
+            const qint64 written = postWorkLine(0);
+            if (tag != 0 || (debit == 0 && credit == 0))
+                continue;
+            // A common line: its control row is the line just written, with
+            // what the sub-departments receive added to it.
+            const std::pair key{workLines_.asInteger(fields_.number),
+                                workLines_.asInteger(fields_.line)};
+            const auto [control, first] = waiting_.try_emplace(key);
             if (first) {
-                if (lineFields < workFields) {
-                    controls_.erase(control);
+                if (lineFields_ < workLines_.fieldCount()) {
+                    waiting_.erase(control);
                     throw fieldCountsDiffer();
                 }
-                if (taggedZeroMayExist_) {
-                    // A line tagged 0 that is there already takes the sums.
-                    store::RowReader existing(work_, QStringLiteral("denpyou1"));
-                    existing.setFieldNames(
-                        {QStringLiteral("Lkingaku"), QStringLiteral("Rkingaku")});
-                    existing.setFilter(QStringLiteral("SNo=%1 and Sub_No=%2 and FlgT=0")
-                                           .arg(voucher)
-                                           .arg(voucherLine));
-                    existing.open();
-                    if (existing.next()) {
-                        control->second.workLine = existing.rowId();
-                        control->second.debit = *toTenThousandths(existing.asFloat(0));
-                        control->second.credit = *toTenThousandths(existing.asFloat(1));
-                    }
-                }
+                control->second.workLine = written;
+                control->second.debit = debit;
+                control->second.credit = credit;
             }
             ControlRow& sums = control->second;
-            sums.debit = checkedSum(sums.debit, amountL, place(QStringLiteral("Lkingaku")));
-            sums.credit = checkedSum(sums.credit, amountR, place(QStringLiteral("Rkingaku")));
-            sums.bLine = bLines.rowId();
-            sums.subDepartment = n;
+            sums.debit = checkedSum(sums.debit, debit,
+                                    [&] { return placeOf(lines, QStringLiteral("Lkingaku")); });
+            sums.credit = checkedSum(sums.credit, credit,
+                                     [&] { return placeOf(lines, QStringLiteral("Rkingaku")); });
+            sums.bLine = lines.reader.rowId();
+            sums.subDepartment = 0;
         }
     }
 }
 
-void VoucherCollection::postWorkLine(qint64 n) {
+void VoucherCollection::shareCommonLines(const QList<qint64>& receivers,
+                                         const std::function<void()>& meanwhile) {
+    const QHash<QByteArray, QList<qint64>>& ratiosByAccount = allocations();
+    BLines lines(bLevel_, QStringLiteral("FlgT=0"));
+    open(lines);
+    store::RowWriter& work = workLines_;
+    const auto ratiosOf = [&](qsizetype account) -> const QList<qint64>* {
+        const QByteArrayView text = work.text(account);
+        const auto found =
+            ratiosByAccount.constFind(QByteArray::fromRawData(text.data(), text.size()));
+        return found == ratiosByAccount.cend() ? nullptr : &*found;
+    };
+    const auto stopAt = [&](const QString& field) { stopForOverflow(placeOf(lines, field)); };
+    for (int read = 1; lines.reader.next(); ++read) {
+        if (meanwhile && read % kLinesBetweenPulses == 0)
+            meanwhile();
+        const auto [debit, credit] = readLine(lines);
+        // Each sub-department's share by the debit account's ratios, then by
+        // the credit account's from that share.
+        const QList<qint64>* byDebit = ratiosOf(fields_.debitAccount);
+        const QList<qint64>* byCredit = ratiosOf(fields_.creditAccount);
+        std::optional<ShareTable> debitShares, creditShares;
+        if (byDebit && !(debitShares = shareOut(debit, *byDebit)))
+            stopAt(QStringLiteral("Lkingaku"));
+        if (byCredit && !byDebit && !(creditShares = shareOut(credit, *byCredit)))
+            stopAt(QStringLiteral("Rkingaku"));
+        const std::pair key{work.asInteger(fields_.number), work.asInteger(fields_.line)};
+        std::optional<ControlRow> control;
+        if (const auto waiting = waiting_.find(key); waiting != waiting_.end()) {
+            control = waiting->second;
+            waiting_.erase(waiting);
+        }
+        bool received = false;
+        for (const qint64 n : receivers) {
+            qint64 l = debit, r = credit;
+            if (debitShares)
+                l = r = debitShares->shareOf(n);
+            if (byCredit) {
+                if (creditShares) {
+                    l = r = creditShares->shareOf(n);
+                } else {
+                    const std::optional<qint64> share = shareOf(r, *byCredit, n);
+                    if (!share)
+                        stopAt(QStringLiteral("Rkingaku"));
+                    l = r = *share;
+                }
+            }
+            // A sub-department that gets nothing of the line does not collect it.
+            if (l == 0 && r == 0)
+                continue;
+            work.setInteger(fields_.tag, n);
+            if (byDebit || byCredit) {
+                setAmounts(lines, l, r);
+                work.setInteger(fields_.shared, 0);
+            }
+            postWorkLine(n);
+            if (!control)
+                control = controlRowFor(key.first, key.second);
+            control->debit = checkedSum(control->debit, l,
+                                        [&] { return placeOf(lines, QStringLiteral("Lkingaku")); });
+            control->credit = checkedSum(
+                control->credit, r, [&] { return placeOf(lines, QStringLiteral("Rkingaku")); });
+            control->subDepartment = n;
+            received = true;
+        }
+        if (byCredit) {
+            lastRatios_ = byCredit;
+            lastBase_ = debitShares ? debitShares->shareOf(receivers.last()) : credit;
+        } else if (byDebit) {
+            lastRatios_ = byDebit;
+            lastBase_ = debit;
+        }
+        if (received) {
+            shared_.insert(key);
+            if (key.first < kFirstExcludedVoucher)
+                ++keptCommon_;
+        }
+        if (control) {
+            writeControlRow(lines, *control);
+        }
+    }
+}
+
+void VoucherCollection::copyOwnLines(qint64 n) {
+    BLines lines(bLevel_, QStringLiteral("FlgT=") + QString::number(n));
+    open(lines);
+    while (lines.reader.next()) {
+        readLine(lines);
+        workLines_.setInteger(fields_.tag, n);
+        postWorkLine(n);
+        // Written after the shares: where it meets a share of its voucher
+        // line, the work table no longer holds them in sub-department order.
+        if (!ownLinesMeetShares_ && !shared_.isEmpty())
+            ownLinesMeetShares_ = shared_.contains(
+                {workLines_.asInteger(fields_.number), workLines_.asInteger(fields_.line)});
+    }
+}
+
+qint64 VoucherCollection::postWorkLine(qint64 n) {
     using store::EngineError;
     try {
-        workLines_.insert();
+        return workLines_.insert();
     } catch (const EngineError& error) {
         if (error.kind() != EngineError::Kind::KeyViolation)
             throw;
-        const qsizetype code = workLines_.indexOf(QStringLiteral("SNo"));
-        const qsizetype line = workLines_.indexOf(QStringLiteral("Sub_No"));
         throw EngineError(
             EngineError::Kind::KeyViolation,
             bLevelPlace(bLevel_, QStringLiteral("denpyou1")) +
                 QStringLiteral(
                     "の伝票番号 %1 の %2 行目が、部門 %3 の明細として二つあります"
                     "（同じ伝票番号・行番号の明細が重なっています）。併合処理を中断します。")
-                    .arg(workLines_.asString(code), workLines_.asString(line))
+                    .arg(workLines_.asString(fields_.number), workLines_.asString(fields_.line))
                     .arg(n));
     }
 }
 
-void VoucherCollection::writeControlRows() {
-    using store::EngineError;
-    if (controls_.empty())
-        return;
+void VoucherCollection::writeControlRow(const BLines& lines, const ControlRow& control) {
+    // The control row (tagged 0) sums what the sub-departments received: the
+    // B line, as many fields as the work table has, with the sums.
     store::RowWriter& work = workLines_;
-    store::RowReader bLines(bLevel_, QStringLiteral("denpyou1"));
-    bLines.open();
-    const qsizetype workFields = work.fieldCount();
-    const qsizetype department = work.indexOf(QStringLiteral("FlgT"));
-    const qsizetype debit = work.indexOf(QStringLiteral("Lkingaku"));
-    const qsizetype credit = work.indexOf(QStringLiteral("Rkingaku"));
-    for (const auto& [key, control] : controls_) {
-        if (!bLines.readRow(control.bLine))
+    work.copyFields(lines.reader, work.fieldCount());
+    work.setInteger(fields_.tag, 0);
+    setAmounts(lines, control.debit, control.credit);
+    if (control.workLine)
+        work.update(*control.workLine);
+    else
+        postWorkLine(control.subDepartment);
+}
+
+void VoucherCollection::writeWaitingControlRows() {
+    using store::EngineError;
+    if (waiting_.empty())
+        return;
+    BLines lines(bLevel_, {});
+    open(lines);
+    for (const auto& [key, control] : waiting_) {
+        if (!lines.reader.readRow(control.bLine))
             throw EngineError(
                 EngineError::Kind::NotFound,
                 bLevelPlace(bLevel_, QStringLiteral("denpyou1")) +
                     QStringLiteral(" の伝票番号 %1 の %2 行目が、集計中に消えました。")
                         .arg(key.first)
                         .arg(key.second));
-        // The B line, as many fields as the work table has, with the sums.
-        work.copyFields(bLines, workFields);
-        work.setInteger(department, 0);
-        work.setFloat(debit, fromTenThousandths(control.debit));
-        work.setFloat(credit, fromTenThousandths(control.credit));
-        if (control.workLine)
-            work.update(*control.workLine);
-        else
-            postWorkLine(control.subDepartment);
+        writeControlRow(lines, control);
     }
-    controls_.clear();
+    waiting_.clear();
 }
 
 VoucherTally collectVouchers(const DepartmentInput& department,
-                             const std::function<void(qint64)>& afterEach) {
+                             const std::function<void(qint64)>& afterEach,
+                             const std::function<void()>& meanwhile) {
     VoucherCollection collection(department.bLevel, department.work);
     collection.emptyWorkLines();
-    collection.collect(department.subDepartments, afterEach);
-    return {collection.keptCommonLines(), collection.lastShares()};
+    collection.collect(department.subDepartments, afterEach, meanwhile);
+    return {collection.keptCommonLines(), collection.lastShares(),
+            collection.inSubDepartmentOrder()};
 }
 
 } // namespace marubo

@@ -1,5 +1,6 @@
 #include "BumonSelection.h"
 
+#include "store/Query.h"
 #include "store/Transaction.h"
 #include "util/Abort.h"
 
@@ -32,6 +33,26 @@ bool BumonSelection::readsBackwards(const QString& passWord) {
     return passWord == u"rotQ3W8" || passWord == u"rotL5B2";
 }
 
+namespace {
+
+// Every value of the data set's Bumon, row by row.
+QList<QVariantList> rowsOf(store::Session& session, const QString& database) {
+    store::Query rows(session, database);
+    rows.setSql(QStringLiteral("SELECT * FROM Bumon ORDER BY rowid"));
+    rows.open();
+    const store::ClosedAtEnd closeIt({&rows});
+    QList<QVariantList> values;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        QVariantList row;
+        for (qsizetype i = 0; i < rows.fieldCount(); ++i)
+            row << rows.field(i).value();
+        values << row;
+    }
+    return values;
+}
+
+} // namespace
+
 void BumonSelection::inTransaction(const std::function<void()>& work) {
     // Many small writes: one transaction makes them fast and all-or-nothing.
     store::Database* database = BumonTB.database();
@@ -40,8 +61,12 @@ void BumonSelection::inTransaction(const std::function<void()>& work) {
         return;
     }
     store::Transaction transaction(*database);
+    const QList<QVariantList> before = rowsOf(BumonTB.session(), BumonTB.databaseName());
     work();
-    transaction.commit();
+    // Marks recomputed as they were: rolling back writes nothing to the
+    // disk, where a commit would sync the file for no change.
+    if (rowsOf(BumonTB.session(), BumonTB.databaseName()) != before)
+        transaction.commit();
 }
 
 void BumonSelection::activate() {

@@ -1,10 +1,12 @@
 #include "FileBackup.h"
 
 #include "EngineError.h"
+#include "OwnFiles.h"
 #include "SqlLexer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace marubo::store {
@@ -25,6 +27,13 @@ template <typename Step> int stepWaiting(const Step& step, int busyTimeoutMs) {
     }
 }
 
+// A copy is written into a new file: it needs no journal (a copy cut short is
+// removed with whatever it was made for), and one sync of the file when it is
+// complete, and of its folder for the new name, instead of a journal's syncs.
+void writeWithoutJournal(SqliteDb& target) {
+    target.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+}
+
 QString copyContext(const SqliteDb& source, const SqliteDb& target) {
     return QStringLiteral("データ「%1」を「%2」へ写せません。")
         .arg(native(source.file()), native(target.file()));
@@ -35,16 +44,25 @@ QString copyContext(const SqliteDb& source, const SqliteDb& target) {
 void backupFile(const QString& from, const QString& to, int busyTimeoutMs) {
     SqliteDb source(from, false, busyTimeoutMs);
     QFile::remove(to);
-    SqliteDb target(to, true, busyTimeoutMs);
-    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-    if (!backup)
-        target.fail(sqlite3_extended_errcode(target.handle()), copyContext(source, target));
-    const int rc = stepWaiting([&] { return sqlite3_backup_step(backup, -1); }, busyTimeoutMs);
-    sqlite3_backup_finish(backup);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        source.fail(rc, copyContext(source, target)); // the user's file is in use
-    if (rc != SQLITE_DONE)
-        target.fail(rc, copyContext(source, target));
+    {
+        SqliteDb target(to, true, busyTimeoutMs);
+        writeWithoutJournal(target);
+        sqlite3_backup* backup =
+            sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+        if (!backup)
+            target.fail(sqlite3_extended_errcode(target.handle()), copyContext(source, target));
+        const int rc = stepWaiting([&] { return sqlite3_backup_step(backup, -1); }, busyTimeoutMs);
+        sqlite3_backup_finish(backup);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            source.fail(rc, copyContext(source, target)); // the user's file is in use
+        if (rc != SQLITE_DONE)
+            target.fail(rc, copyContext(source, target));
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+}
+
+void createCopyFile(SqliteDb& target) {
+    writeWithoutJournal(target);
 }
 
 PageCopy::PageCopy(SqliteDb& target, SqliteDb& source, int busyTimeoutMs)

@@ -13,6 +13,10 @@ namespace marubo::store {
 // held by another program past `busyTimeoutMs` gives EngineError(Locked).
 void backupFile(const QString& from, const QString& to, int busyTimeoutMs);
 
+// Makes a new data file, about to receive a copy, write without a journal: a
+// copy cut short is removed with whatever it was made for.
+void createCopyFile(SqliteDb& target);
+
 // Puts every page of the data file of `source` into the data file of
 // `target`, in one transaction of `target`. The constructor takes the target
 // exclusively at once (waiting up to `busyTimeoutMs` for its readers and

@@ -3,6 +3,8 @@
 #include "EngineError.h"
 #include "SqlLexer.h"
 
+#include <algorithm>
+
 namespace marubo::store {
 
 RowOrder resolveRowOrder(const TableLayout& layout, const QString& tableName,
@@ -40,7 +42,25 @@ RowOrder resolveRowOrder(const TableLayout& layout, const QString& tableName,
     QStringList columns;
     for (const QString& field : order.sortFields)
         columns << quoteIdentifier(field);
-    columns << QStringLiteral("rowid");
+    // Rows that tie on the sort fields come in a fixed order. Where the sort
+    // fields begin the primary key (or the key begins them), the rest of the
+    // key gives that order and the key's index gives the rows sorted: a row id
+    // after them would make SQLite sort again what the index already orders.
+    // Elsewhere the row id does.
+    const QStringList& key = layout.primaryKey;
+    const auto sameField = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    const qsizetype common = std::min(order.sortFields.size(), key.size());
+    qsizetype shared = 0;
+    while (shared < common && sameField(order.sortFields[shared], key[shared]))
+        ++shared;
+    if (!key.isEmpty() && shared == common) {
+        for (qsizetype i = order.sortFields.size(); i < key.size(); ++i)
+            columns << quoteIdentifier(key[i]);
+    } else {
+        columns << QStringLiteral("rowid");
+    }
     order.orderSql = columns.join(QStringLiteral(", "));
     return order;
 }

@@ -11,10 +11,11 @@ namespace marubo::store {
 
 // The order a table's rows are read in and the filter that chooses them, as
 // SQL for the table's layout: the index's fields (or the listed fields, or the
-// primary key), then the row id.
+// primary key), then what orders the rows that tie on them: the rest of the
+// primary key where they begin it, else the row id.
 struct RowOrder {
     QStringList sortFields;
-    QString orderSql;         // "sort fields..., rowid"
+    QString orderSql;         // "sort fields..., rest of the key" or "sort fields..., rowid"
     QString whereSql;         // empty when the rows are not filtered
     QVariantList binds;       // the filter's literals, in order
     QStringList filterFields; // the fields the filter names, in lower case

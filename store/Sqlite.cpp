@@ -111,6 +111,18 @@ EngineError sqliteError(sqlite3* db, int rc, const QString& file, const QString&
 } // namespace
 
 SqliteDb::SqliteDb(const QString& file, bool create, int busyTimeoutMs) : file_(file) {
+    int flags = SQLITE_OPEN_READWRITE;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    open(flags, busyTimeoutMs);
+}
+
+SqliteDb::SqliteDb(const QString& file, ReadOnly, int busyTimeoutMs)
+    : file_(file), readOnly_(true) {
+    open(SQLITE_OPEN_READONLY, busyTimeoutMs);
+}
+
+void SqliteDb::open(int flags, int busyTimeoutMs) {
     // No memory statistics: they cost a global lock on every allocation. Only
     // possible before SQLite starts; later calls change nothing.
     static const bool configured = [] {
@@ -119,10 +131,8 @@ SqliteDb::SqliteDb(const QString& file, bool create, int busyTimeoutMs) : file_(
     }();
     Q_UNUSED(configured);
     // Each connection is used by one thread only: no per-call locking.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (create)
-        flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr);
+    flags |= SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(file_).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const EngineError error = sqliteError(db_, rc, file_, {});
         sqlite3_close_v2(db_);
@@ -135,9 +145,13 @@ SqliteDb::SqliteDb(const QString& file, bool create, int busyTimeoutMs) : file_(
         // Reading the schema tells a data file from anything else at once.
         SqliteStatement probe(
             *this, QStringLiteral("SELECT count(*) FROM sqlite_schema"),
-            QStringLiteral("データ「%1」を開けません。").arg(QDir::toNativeSeparators(file)));
+            QStringLiteral("データ「%1」を開けません。").arg(QDir::toNativeSeparators(file_)));
         probe.step();
         probe = SqliteStatement();
+        if (readOnly_) {
+            exec(QStringLiteral("PRAGMA query_only=1"));
+            return;
+        }
         SqliteStatement mode(*this, QStringLiteral("PRAGMA journal_mode"));
         // Data folders may sit on a network share: keep the rollback journal.
         if (mode.step() && mode.column(0).toString().compare(u"delete", Qt::CaseInsensitive) != 0) {

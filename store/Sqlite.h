@@ -16,6 +16,10 @@ public:
     // Opens `file` read-write (creating it when `create`), rollback journal,
     // synchronous=FULL, and waits up to `busyTimeoutMs` for a lock.
     SqliteDb(const QString& file, bool create, int busyTimeoutMs);
+    // Opens an existing `file` for reading only: nothing done through this
+    // handle can change the file (no journal mode set, queries only).
+    struct ReadOnly {};
+    SqliteDb(const QString& file, ReadOnly, int busyTimeoutMs);
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
@@ -30,8 +34,11 @@ public:
     [[noreturn]] void fail(int rc, const QString& context) const;
 
 private:
+    void open(int flags, int busyTimeoutMs);
+
     sqlite3* db_ = nullptr;
     QString file_;
+    bool readOnly_ = false;
 };
 
 // A prepared statement. Owns the handle; finalizes it on destruction.

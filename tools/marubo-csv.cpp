@@ -1,6 +1,7 @@
 // marubo-csv export FOLDER TABLE FILE
 // marubo-csv import FOLDER TABLE FILE
 // marubo-csv xlsx FOLDER TABLE [FILE]
+// marubo-csv summary A_FOLDER FILE [--measure 借方|貸方|差引|期首繰越|予算|前年実績]
 // The grids' exchange without a window: the table's fields are the columns,
 // titled with their names, in table order. Reports and progress go to
 // standard error, the result (a count, or the spreadsheet file's path) to
@@ -11,6 +12,7 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/SheetExport.h"
 #include "exchange/SheetText.h"
+#include "merge/SummaryOutput.h"
 #include "store/EngineError.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -30,6 +32,7 @@ const QString kUsage = QStringLiteral(
     "使い方: marubo-csv export FOLDER TABLE FILE\n"
     "        marubo-csv import FOLDER TABLE FILE\n"
     "        marubo-csv xlsx FOLDER TABLE [FILE]\n"
+    "        marubo-csv summary A_FOLDER FILE [--measure 借方|貸方|差引|期首繰越|予算|前年実績]\n"
     "\n"
     "データフォルダ FOLDER のテーブル TABLE を、すべての項目を列（列名は項目名）とする表として、\n"
     "CSV ファイル FILE に書き出す（export）か、FILE の行をレコードとして追加します（import）。\n"
@@ -42,6 +45,13 @@ const QString kUsage = QStringLiteral(
     "xlsx は表を Excel 形式の .xlsx ファイル FILE（省略時は現在のフォルダの\n"
     "「TABLE_年月日.xlsx」）に書き出し、そのパスを出します。\n"
     "件数を標準出力に、エラーと進み具合を標準エラーに出します。\n"
+    "\n"
+    "summary は A階層 A_FOLDER の集計結果（科目×部門の合計、集計項目は "
+    "--measure、省略時は借方）を\n"
+    "CSV ファイル FILE に書き出します（UTF-8・BOM "
+    "付き、カンマ区切り、金額は桁区切りなしの正確な値）。\n"
+    "1 行目は「科目コード,科目名,番号:部門名,…,合計」（A階層自身の明細の列は 0:A階層）、\n"
+    "科目コード順に 1 科目 1 行、最後が合計の行です。A階層は読み取り専用で開きます。\n"
     "\n"
     "終了コード: 0 成功、1 エラーが報告された、2 引数の誤り\n");
 
@@ -64,17 +74,85 @@ private:
     int printed_ = 0;
 };
 
+// The arguments of summary: the A folder, the file and the measure; the
+// problem with them, or an empty text.
+struct SummaryArguments {
+    QStringList positional;
+    SummaryMeasure measure = SummaryMeasure::Debit;
+    QString problem;
+};
+
+SummaryArguments summaryArguments(const QStringList& args) {
+    SummaryArguments parsed;
+    const QString measures = QStringLiteral("借方、貸方、差引、期首繰越、予算、前年実績");
+    for (qsizetype i = 1; i < args.size() && parsed.problem.isEmpty(); ++i) {
+        QString name;
+        if (args[i] == u"--measure") {
+            if (i + 1 == args.size()) {
+                parsed.problem = QStringLiteral("--measure に、集計項目（%1）の指定がありません。")
+                                     .arg(measures);
+                break;
+            }
+            name = args[++i];
+        } else if (args[i].startsWith(u"--measure=")) {
+            name = args[i].mid(10);
+        } else {
+            parsed.positional << args[i];
+            continue;
+        }
+        if (const auto measure = measureNamed(name))
+            parsed.measure = *measure;
+        else
+            parsed.problem = QStringLiteral("集計項目「%1」はありません（%2 のどれかです）。")
+                                 .arg(name, measures);
+    }
+    if (!parsed.problem.isEmpty())
+        return parsed;
+    if (parsed.positional.isEmpty())
+        parsed.problem =
+            QStringLiteral("summary に、A階層のフォルダ A_FOLDER の指定がありません。");
+    else if (parsed.positional.size() == 1)
+        parsed.problem = QStringLiteral("summary に、ファイル FILE の指定がありません。");
+    else if (parsed.positional.size() > 2)
+        parsed.problem = QStringLiteral("summary には、余分な指定「%1」があります。")
+                             .arg(parsed.positional.mid(2).join(u' '));
+    return parsed;
+}
+
+// marubo-csv summary A_FOLDER FILE [--measure NAME]; exit status as main's.
+int summaryCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const SummaryArguments parsed = summaryArguments(args);
+    if (!parsed.problem.isEmpty()) {
+        err << parsed.problem << Qt::endl << Qt::endl << kUsage;
+        return 2;
+    }
+    auto print = [&err](const QString& line) { err << line << Qt::endl; };
+    exchange::PrintedProgress progress(QStringLiteral("集計中"), print);
+    progress.begin(0);
+    try {
+        const qint64 lines =
+            writeSummaryCsv(parsed.positional[0], parsed.measure,
+                            QFileInfo(parsed.positional[1]).absoluteFilePath(),
+                            [&progress](qint64 done, qint64) { return progress.advance(done); });
+        out << lines << Qt::endl;
+        return 0;
+    } catch (const UserError& error) {
+        err << error.message() << Qt::endl;
+        return 1;
+    }
+}
+
 // What is wrong with the arguments, said first so that the help below it is
 // read with it in mind; empty when they can be used.
 QString argumentProblem(const QStringList& args) {
     const QString operation = args.value(0);
     if (operation.isEmpty())
-        return QStringLiteral("コマンド（export、import、xlsx）を指定してください。");
+        return QStringLiteral("コマンド（export、import、xlsx、summary）を指定してください。");
     const QStringList commands{QStringLiteral("export"), QStringLiteral("import"),
                                QStringLiteral("xlsx")};
     if (!commands.contains(operation))
-        return QStringLiteral(
-                   "「%1」というコマンドはありません（export、import、xlsx のどれかです）。")
+        return QStringLiteral("「%1」というコマンドはありません（export、import、xlsx、summary "
+                              "のどれかです）。")
             .arg(operation);
     const bool fileOptional = operation == u"xlsx";
     if (args.size() < 2)
@@ -103,6 +181,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const QString operation = args.value(0);
+    if (operation == u"summary")
+        return summaryCommand(args, out, err);
     if (const QString problem = argumentProblem(args); !problem.isEmpty()) {
         err << problem << Qt::endl << Qt::endl << kUsage;
         return 2;

@@ -2,11 +2,13 @@
 # Takes pictures of the main window started on a fresh sample, under Xvfb:
 # the window itself, the selection dialog of a merge run, the window while
 # the run is in progress, the report the run shows at its end (its summary),
-# the folder dialog of its 参照 buttons, and the save dialog of Excel出力 on
-# a machine set to the C locale (its dates still Japanese), with dialog-shot.
+# the folder dialog of its 参照 buttons, the save dialog of Excel出力 on a
+# machine set to the C locale (its dates still Japanese), with dialog-shot,
+# and 集計結果 on the merged sample with the lines behind one of its figures.
 #   tools/screenshot-main.sh [OUT.png]     (default: docs/main-window.png; the
 #   others go beside it as selection-dialog.png, merge-running.png,
-#   run-report.png, folder-dialog.png and file-dialog.png)
+#   run-report.png, folder-dialog.png, file-dialog.png, summary-window.png and
+#   summary-lines.png)
 # MARUBO_BUILD_DIR names the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,3 +53,9 @@ touch -d "2025-02-28 16:30" "$documents/過去の報告"
 (cd "$work" && HOME="$work/home" LC_ALL=C LANG=C xvfb-run -a -s "-screen 0 1280x800x24" \
     "$dialogs" sheet "$files" "$documents")
 echo "$files"
+summary="$(dirname "$out")/summary-window.png"
+lines="$(dirname "$out")/summary-lines.png"
+sums="$(realpath "$build/tools/summary-window-shot")"
+(cd "$work" && xvfb-run -a -s "-screen 0 1280x800x24" "$sums" sample/A "$summary" "$lines")
+echo "$summary"
+echo "$lines"

@@ -8,6 +8,7 @@
 #include "sample/SampleDataSets.h"
 #include "store/DataModule.h"
 #include "store/DataSetFile.h"
+#include "store/Sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -159,6 +161,7 @@ private Q_SLOTS:
     void pendingRowIsMergedToo();
     void refusedValueStopsTheRun();
     void reportAfterTheRun();
+    void summaryAfterTheRun();
     void trialChangesNoFile();
     void restoreFromTheWindow();
     void startCompletesAnInterruptedRestore();
@@ -403,6 +406,43 @@ void TestMainRun::reportAfterTheRun() {
     QVERIFY(detail.frozenView()->isColumnHidden(2));
 }
 
+// The report offers 集計結果 on the merged A level; so does the main window,
+// and an open summary reads the books again after the next run.
+void TestMainRun::summaryAfterTheRun() {
+    WindowRun run;
+    run.merge();
+    QPushButton* offered = run.window->reportWindow()->summaryButton;
+    QVERIFY(offered);
+    offered->click();
+    SummaryWindow* summary = run.window->summaryWindow();
+    QVERIFY(summary && summary->isVisible());
+    QCOMPARE(QDir(summary->aLevel()), QDir(run.sample.aLevel));
+    QSignalSpy computed(summary, &SummaryWindow::computed);
+    if (summary->busy())
+        QVERIFY(computed.wait(20000));
+    const auto debitTotal = [&run] {
+        store::SqliteDb db(store::tablesFilePath(run.sample.aLevel), false, 1000);
+        store::SqliteStatement sum(db, "SELECT total(round(Lkingaku * 10000)) FROM denpyou1");
+        sum.step();
+        return sum.column(0).toDouble();
+    };
+    const double expected = debitTotal();
+    QCOMPARE(double(summary->model().summary().total), expected);
+    QVERIFY(summary->model().summary().total > 0);
+
+    test::TestFolder::sql(run.sample.bLevels[0], {"UPDATE denpyou1 SET Lkingaku = Lkingaku + 1"});
+    run.merge();
+    QVERIFY(summary->busy()); // the window reads the changed books
+    QVERIFY(computed.wait(20000));
+    QCOMPARE(double(summary->model().summary().total), debitTotal());
+    QVERIFY(debitTotal() > expected);
+
+    // The main window's button opens the same window.
+    run.window->BtnSummary->click();
+    QCOMPARE(run.window->summaryWindow(), summary);
+    QVERIFY(run.boxes.errors.isEmpty());
+}
+
 // 試　　算 merges copies: the same dialogs and report, and not a byte of the
 // user's files changed.
 void TestMainRun::trialChangesNoFile() {
@@ -422,6 +462,7 @@ void TestMainRun::trialChangesNoFile() {
     QVERIFY(run.boxes.messages.first().contains(QStringLiteral("これは試算です。")));
     QCOMPARE(filesBelow(run.folder.path()), before);
     QVERIFY(run.window->reportWindow()->windowTitle().startsWith(QStringLiteral("【試算】")));
+    QVERIFY(!run.window->reportWindow()->summaryButton); // the copies are gone
     QStringList originals;
     for (const QString& b : run.sample.bLevels)
         originals << QDir::toNativeSeparators(QDir::cleanPath(b)) + QDir::separator();

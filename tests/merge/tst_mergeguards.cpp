@@ -283,6 +283,21 @@ void TestMergeGuards::numbersOutOfRange_data() {
     QTest::newRow("an account amount of 1e300")
         << QStringList{"UPDATE Mkamoku SET 予算 = 1e300 WHERE B_ID = 1"}
         << "Mkamoku（B_ID 1、code 1110）の 予算";
+    // Two sub-departments' lines of one voucher line, each an amount, folded
+    // into one A-level line beyond the range.
+    QTest::newRow("a fold beyond an amount")
+        << QStringList{common.arg("500000000000000").arg(1), common.arg("500000000000000").arg(2)}
+        << "部門 2 の伝票（元の伝票番号 3 の 1 行目）の Lkingaku で、金額を合計すると";
+    const QString tagged =
+        QStringLiteral("INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lkingaku, Rkingaku, FlgT) "
+                       "VALUES (4, 2, '2017-04-01', 1, 1, %1)");
+    QTest::newRow("a FlgT of text")
+        << QStringList{tagged.arg("'x'")} << "denpyou1 の伝票番号 4 の 2 行目の FlgT の値「x」";
+    QTest::newRow("a fractional FlgT")
+        << QStringList{tagged.arg("2.5")} << "denpyou1 の伝票番号 4 の 2 行目の FlgT の値「2.5」";
+    QTest::newRow("a FlgT beyond its range")
+        << QStringList{tagged.arg("40000")}
+        << "denpyou1 の伝票番号 4 の 2 行目の FlgT の値「40000」";
 }
 
 void TestMergeGuards::numbersOutOfRange() {

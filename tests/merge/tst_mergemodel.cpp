@@ -432,6 +432,36 @@ ModelDepartment departmentOf(const QString& a, qint64 d) {
     return rows;
 }
 
+// The report's kind of sum over rows of the A level: whole ten-thousandths.
+double reportSum(const QString& a, const QString& table, const QString& field,
+                 const QString& where) {
+    store::SqliteDb db(store::tablesFilePath(a), false, 1000);
+    store::SqliteStatement sum(db, QStringLiteral("SELECT total(round(\"%1\" * 10000)) / 10000 "
+                                                  "FROM %2 WHERE %3")
+                                       .arg(field, table, where));
+    sum.step();
+    return sum.column(0).toDouble();
+}
+
+// What the report says was carried and written for department `d` is what the
+// A level holds for it.
+void checkReport(const QString& a, qint64 d, const DepartmentResult& result) {
+    const Reconciliation& report = result.reconciliation;
+    QCOMPARE(report.carriedLines, result.written.appended + result.written.folded);
+    const QString lines = QStringLiteral("FlgT = %1").arg(d);
+    QCOMPARE(report.debitWritten, reportSum(a, "denpyou1", "Lkingaku", lines));
+    QCOMPARE(report.creditWritten, reportSum(a, "denpyou1", "Rkingaku", lines));
+    const QString rows = QStringLiteral("B_ID = %1").arg(d);
+    QCOMPARE(report.masters.size(), 3);
+    for (const Reconciliation::Master& master : report.masters) {
+        QCOMPARE(master.rows,
+                 qint64(read(a, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(master.table, rows))
+                            .size()));
+        for (const Reconciliation::Amount& amount : master.amounts)
+            QCOMPARE(amount.written, reportSum(a, master.table, amount.field, rows));
+    }
+}
+
 void sortVoucherLines(ModelDepartment& department) {
     std::sort(department.voucherLines.begin(), department.voucherLines.end(),
               [](const QString& x, const QString& y) {
@@ -503,6 +533,7 @@ void TestMergeModel::randomScenarios() {
             if (result.outcome == DepartmentResult::Outcome::Merged) {
                 QCOMPARE(result.notCarried, expected.notCarried);
                 QCOMPARE(result.written.appended, qint64(expected.voucherLines.size()));
+                checkReport(a, d, result);
                 total += result.written.appended;
             } else {
                 QCOMPARE(result.outcome, DepartmentResult::Outcome::Cancelled);

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void voucherNumbersNeverCollide();
     void foldedAmountsAreRounded_data();
     void foldedAmountsAreRounded();
+    void foldKeepsTheFirstSubDepartmentsLine_data();
+    void foldKeepsTheFirstSubDepartmentsLine();
     void whatNeverReachesTheALevel();
     void accountsAreTaggedAndCleared();
     void twoRunsGiveWhatOneGives();
@@ -98,6 +100,45 @@ void TestMergeRun::foldedAmountsAreRounded() {
     QCOMPARE(h.merge(), MergeRun::Outcome::Completed);
     QCOMPARE(test::rowsOf(a, "denpyou1", {"SNo", "Lkingaku", "Rkingaku"}, "SNo"),
              QStringList{"10001|" + folded + "|" + folded});
+}
+
+void TestMergeRun::foldKeepsTheFirstSubDepartmentsLine_data() {
+    QTest::addColumn<int>("ownLineOf");     // the sub-department with a line of its own
+    QTest::addColumn<QList<int>>("ratios"); // of the common line's debit account
+    QTest::addColumn<QString>("folded");
+    // One voucher line that is a common line shared to one sub-department and
+    // a line of the other: the folded line takes the fields of the lower
+    // sub-department's line, whichever was collected first.
+    QTest::newRow("own line of 1, share of 2")
+        << 1 << QList<int>{0, 1000} << "10001|1|1|130|130|一課の明細";
+    QTest::newRow("share of 1, own line of 2")
+        << 2 << QList<int>{1000, 0} << "10001|1|1|130|130|共通の明細";
+}
+
+void TestMergeRun::foldKeepsTheFirstSubDepartmentsLine() {
+    QFETCH(int, ownLineOf);
+    QFETCH(QList<int>, ratios);
+    QFETCH(QString, folded);
+    const auto withText = [](Row row, const QString& text) {
+        for (auto& [field, value] : row)
+            if (field == u"tekiyou1")
+                value = text;
+        return row;
+    };
+    RunHarness h;
+    const QString b = bLevel(
+        h.folder, "B", 2,
+        {withText(line(5, 1, 0, 100), QStringLiteral("共通の明細")),
+         withText(line(5, 1, ownLineOf, 30),
+                  ownLineOf == 1 ? QStringLiteral("一課の明細") : QStringLiteral("二課の明細"))});
+    test::putRows(b, "anbunwari",
+                  {{{"kamoku_CD", "5110"}, {"比率1", ratios[0]}, {"比率2", ratios[1]}}});
+    const QString a = test::makeALevel(h.folder, "A", kPassWord, {{"第一", b}});
+    h.open(a);
+    QCOMPARE(h.merge(), MergeRun::Outcome::Completed);
+    QCOMPARE(test::rowsOf(a, "denpyou1",
+                          {"SNo", "Sub_No", "FlgT", "Lkingaku", "Rkingaku", "tekiyou1"}, "SNo"),
+             QStringList{folded});
 }
 
 void TestMergeRun::whatNeverReachesTheALevel() {

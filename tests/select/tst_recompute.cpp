@@ -1,6 +1,8 @@
 #include "support/Levels.h"
 
 #include "select/BumonSelection.h"
+#include "store/DataSetFile.h"
+#include "store/Sqlite.h"
 #include "util/Abort.h"
 
 #include <QtTest>
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void aChangedMarkIsRecomputedAtOnce();
     void emptyTable();
     void rowsCannotBeAddedOrRemoved();
+    void unchangedMarksWriteNothing();
 };
 
 void TestRecompute::hierarchy_data() {
@@ -143,6 +146,35 @@ void TestRecompute::rowsCannotBeAddedOrRemoved() {
     QVERIFY_THROWS_EXCEPTION(Abort, h.selection.BumonTB.append());
     QVERIFY_THROWS_EXCEPTION(Abort, h.selection.BumonTB.deleteRecord());
     QCOMPARE(h.selection.BumonTB.recordCount(), qsizetype(1));
+}
+
+// A recompute that leaves every mark as it was commits nothing: the data set's
+// file is not written (and not synced) for it.
+void TestRecompute::unchangedMarksWriteNothing() {
+    Harness h;
+    test::putRows(h.b, "Bumon", {summary(1, 1), input(2, 2, 1), input(3, 2, QVariant())});
+    h.selection.activate();
+    h.selection.close();
+    const QStringList marked = h.rows();
+    // Another connection sees whether the file was changed.
+    store::SqliteDb other(store::tablesFilePath(h.b), false, 1000);
+    const auto fileVersion = [&other] {
+        store::SqliteStatement version(other, QStringLiteral("PRAGMA data_version"));
+        version.step();
+        return version.columnInt64(0);
+    };
+    const qint64 before = fileVersion();
+    h.selection.activate();
+    h.selection.close();
+    QCOMPARE(fileVersion(), before);
+    QCOMPARE(h.rows(), marked);
+
+    test::TestFolder::sql(h.b, {"UPDATE Bumon SET F12 = 1 WHERE code = 3"});
+    const qint64 edited = fileVersion();
+    h.selection.activate();
+    h.selection.close();
+    QVERIFY(fileVersion() != edited);
+    QCOMPARE(h.rows(), (QStringList{"1||||1|10||", "2|1|||1|1||", "3|1|||1|1||"}));
 }
 
 QTEST_GUILESS_MAIN(TestRecompute)

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void valuesAsATableHasThem();
     void readingOrderAndFilter_data();
     void readingOrderAndFilter();
+    void orderOfRowsThatTie_data();
+    void orderOfRowsThatTie();
     void rewindAndSingleRows();
     void insertAndUpdate();
     void keysAreChecked();
@@ -208,6 +210,42 @@ void TestRows::readingOrderAndFilter() {
         read << reader.asInteger(reader.indexOf(QStringLiteral("code")));
     QCOMPARE(read, walk(table));
     QVERIFY(!reader.next()); // stays at the end
+}
+
+void TestRows::orderOfRowsThatTie_data() {
+    QTest::addColumn<QString>("indexFields");
+    QTest::addColumn<QStringList>("memos");
+    // V holds (5, 1, 2) before (5, 1, 1): rows that tie on fields beginning
+    // the key come in the order of the rest of the key, as its index has them.
+    QTest::newRow("voucher number")
+        << "SNo" << QStringList{"five-one-one", "five-one-two", "five-two-one", "nine"};
+    QTest::newRow("voucher number and line")
+        << "SNo;Sub_No" << QStringList{"five-one-one", "five-one-two", "five-two-one", "nine"};
+    // Elsewhere in the order they were written.
+    QTest::newRow("line number alone")
+        << "Sub_No" << QStringList{"five-one-two", "five-one-one", "nine", "five-two-one"};
+}
+
+// A Table and a reader read rows that tie on their order in the same fixed order.
+void TestRows::orderOfRowsThatTie() {
+    QFETCH(QString, indexFields);
+    QFETCH(QStringList, memos);
+    TableFixture fx;
+    Database handle(fx.session, QStringLiteral("DATA"), fx.dir);
+    Table table(fx.session, handle.name(), QStringLiteral("V"));
+    table.setIndexFieldNames(indexFields);
+    table.open();
+    QStringList walked;
+    for (table.first(); !table.eof(); table.next())
+        walked << table.fieldByName(QStringLiteral("memo")).asString();
+    QCOMPARE(walked, memos);
+    RowReader reader(handle, QStringLiteral("V"));
+    reader.setIndexFieldNames(indexFields);
+    reader.open();
+    QStringList read;
+    while (reader.next())
+        read << reader.asString(reader.indexOf(QStringLiteral("memo")));
+    QCOMPARE(read, memos);
 }
 
 void TestRows::rewindAndSingleRows() {

@@ -1,3 +1,4 @@
+#include "support/SummaryFixture.h"
 #include "support/TestFolder.h"
 
 #include "sample/SampleDataSets.h"
@@ -50,6 +51,8 @@ class TestCsvCommand : public QObject {
 private Q_SLOTS:
     void exportThenImport();
     void spreadsheet();
+    void summary_data();
+    void summary();
     void failures_data();
     void failures();
 };
@@ -89,12 +92,49 @@ void TestCsvCommand::spreadsheet() {
     QCOMPARE(csvCommand({"xlsx", sample.bLevels[0], "nosuch"}).exitCode, 1);
 }
 
+void TestCsvCommand::summary_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("measure");
+    QTest::newRow("借方 by default") << QStringList{} << "7"
+                                     << "借方";
+    QTest::newRow("予算") << QStringList{"--measure", "予算"} << "6"
+                          << "予算";
+    QTest::newRow("貸方, the option first") << QStringList{"--measure=貸方"} << "7"
+                                            << "貸方";
+}
+
+// marubo-csv summary: the consolidated view of an A level as a CSV file.
+void TestCsvCommand::summary() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, lines);
+    QFETCH(QString, measure);
+    const QStringList csv = marubo::test::summaryCsvOfFixture(measure);
+    TestFolder folder;
+    const QString a = marubo::test::makeSummaryALevel(folder);
+    const QString file = folder.path() + QStringLiteral("/集計.csv");
+    QStringList arguments{"summary"};
+    if (options.value(0).startsWith(u"--measure="))
+        arguments << options << a << file;
+    else
+        arguments << a << file << options;
+    const Result result = csvCommand(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, lines);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)), csv.join(QStringLiteral("\r\n")) + "\r\n");
+}
+
 void TestCsvCommand::failures_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("error");
     // A mistake in the arguments is named before the help.
-    QTest::newRow("no arguments") << QStringList{} << 2 << "コマンド（export、import、xlsx）を";
+    QTest::newRow("no arguments") << QStringList{} << 2
+                                  << "コマンド（export、import、xlsx、summary）を";
     QTest::newRow("unknown operation")
         << QStringList{"copy", "A", "Head", "x.csv"} << 2 << "「copy」というコマンドはありません";
     QTest::newRow("no file named")
@@ -120,6 +160,18 @@ void TestCsvCommand::failures_data() {
                             << "ＣＳＶファイルが読み込みできません。";
     QTest::newRow("a folder") << QStringList{"import", "B01", "Bumon", "B02"} << 1
                               << "ＣＳＶファイルが読み込みできません。";
+    QTest::newRow("summary of an unknown measure")
+        << QStringList{"summary", "A", "s.csv", "--measure", "残高"} << 2
+        << "集計項目「残高」はありません（借方、貸方、差引、期首繰越、予算、前年実績 "
+           "のどれかです）。";
+    QTest::newRow("summary without its file")
+        << QStringList{"summary", "A"} << 2 << "summary に、ファイル FILE の指定がありません。";
+    QTest::newRow("summary with more")
+        << QStringList{"summary", "A", "s.csv", "t.csv"} << 2 << "余分な指定「t.csv」";
+    QTest::newRow("summary of no A level")
+        << QStringList{"summary", "nosuch", "s.csv"} << 1 << "A階層のフォルダ「";
+    QTest::newRow("summary onto a device")
+        << QStringList{"summary", "A", "/dev/null"} << 1 << "ＣＳＶファイルが作成できません。";
     QTest::newRow("export onto a device") << QStringList{"export", "B01", "Bumon", "/dev/null"} << 1
                                           << "ＣＳＶファイルが作成できません。";
 }
