@@ -461,8 +461,11 @@ void TMain::BtnTrialClick() {
             trialDialog_ = nullptr;
             markDepartment(1); // the list's marker back where a real run leaves it
         });
-        MergeRun run(trialDm, trial.Bumon, answers,
-                     MergeRun::Options{.recorded = false, .trial = true});
+        MergeRun::Options options{.recorded = false, .trial = true};
+        options.originalFolder = [&copies](const QString& path) {
+            return copies->inOriginalTerms(path);
+        };
+        MergeRun run(trialDm, trial.Bumon, answers, options);
         const auto report = qScopeGuard([&] {
             if (run.results().isEmpty())
                 return;

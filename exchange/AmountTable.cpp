@@ -62,8 +62,10 @@ QString groupedAmountText(qint64 tenThousandths, const QString& minus) {
 }
 
 void writeAmountCsv(const AmountTable& table, const QString& path) {
+    if (const QString refusal = outputRefusal(path); !refusal.isEmpty())
+        throw ExchangeError(kCannotCreateCsv + u'\n' + refusal);
     QSaveFile file(path);
-    if (!isWritableTarget(path) || !file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly))
         throw ExchangeError(kCannotCreateCsv);
     QString text;
     auto endLine = [&](QStringList& fields) {

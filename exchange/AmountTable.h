@@ -34,14 +34,16 @@ QString groupedAmountText(qint64 tenThousandths, const QString& minus = QStringL
 // LF after each line, the titles first, amounts as exactAmountText; a text
 // with a comma, a double quote or a line break is quoted, quotes doubled. The
 // file is replaced whole or not at all. Throws ExchangeError
-// (kCannotCreateCsv, kCsvExportFailed).
+// (kCannotCreateCsv, kCsvExportFailed); where nothing may be written (see
+// outputRefusal), kCannotCreateCsv followed by the reason that names the file.
 void writeAmountCsv(const AmountTable& table, const QString& path);
 
 // Writes the table as a formatted spreadsheet: the title row and the text
 // columns frozen, amounts as numbers with thousands separators and negatives
 // marked in red with △, the total row and column in bold, borders, widths
 // fitted to the texts. Replaced whole or not at all. Throws
-// ExchangeError(kSheetFailed).
+// ExchangeError(kSheetFailed), followed by the reason where nothing may be
+// written (see outputRefusal).
 void writeAmountSheet(const AmountTable& table, const QString& path);
 
 } // namespace marubo::exchange

@@ -82,6 +82,7 @@ bool CsvRecordParser::addLine(QStringView line, QStringView lineBreak) {
     qsizetype p = 0;
     if (!inQuotes_) {
         values_.clear();
+        strayQuote_ = false;
         held_ = 0;
         while (p < n && isSkipped(line[p]))
             ++p;
@@ -118,8 +119,10 @@ bool CsvRecordParser::addLine(QStringView line, QStringView lineBreak) {
             continue;
         } else {
             const qsizetype start = p;
-            while (p < n && !endsBareValue(line[p]))
+            while (p < n && !endsBareValue(line[p])) {
+                strayQuote_ = strayQuote_ || line[p] == u'"';
                 ++p;
+            }
             values_ << line.sliced(start, p - start).toString();
             held_ += p - start;
         }
@@ -154,8 +157,11 @@ QList<QStringList> parseCsvText(const QString& text) {
             next +=
                 text[next] == u'\r' && next + 1 < text.size() && text[next + 1] == u'\n' ? 2 : 1;
         const QStringView view(text);
-        if (parser.addLine(view.sliced(start, end - start), view.sliced(end, next - end)))
+        if (parser.addLine(view.sliced(start, end - start), view.sliced(end, next - end))) {
+            if (parser.strayQuote())
+                throw ExchangeError(QStringLiteral("引用符「\"」の対応が取れていません。"));
             records << parser.values();
+        }
         start = next;
     }
     if (parser.inQuotes())

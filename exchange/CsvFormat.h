@@ -21,10 +21,12 @@ namespace marubo::exchange {
 // breaks if need be (the breaks are part of the value); what follows its
 // closing quote without a separator starts the next value. Any other value
 // runs up to a separator, a control character or the end of the line, spaces
-// included. Control characters (codes 1 to 31 other than TAB) are skipped at
-// the start of a line and around separators; a separator at the very end of
-// a line adds one more, empty, value; an empty line has no values; a NUL
-// ends the line's text.
+// included. A double quote may only open or close a value, or stand doubled
+// inside a quoted one: one inside a value without quotes (a stray quote, or
+// the inner quote of a value written without doubling it) leaves the values
+// after it in doubt, and makes the record unbalanced. Control characters (codes 1 to 31 other than
+// TAB) are skipped at the start of a line and around separators; a separator at the very end of a
+// line adds one more, empty, value; an empty line has no values; a NUL ends the line's text.
 
 // `text` without the characters of code 32 and below at either end.
 QString trimControl(const QString& text);
@@ -53,6 +55,9 @@ public:
     bool addLine(QStringView line, QStringView lineBreak);
     // A quoted value is open: the record goes on in the next line.
     bool inQuotes() const { return inQuotes_; }
+    // The record completed last has a double quote inside a value without
+    // quotes: its values cannot be trusted.
+    bool strayQuote() const { return strayQuote_; }
     const QStringList& values() const { return values_; }
     // Characters of the unfinished record held so far.
     qsizetype heldLength() const { return held_; }
@@ -61,11 +66,13 @@ private:
     QStringList values_;
     QString current_; // the quoted value being read
     bool inQuotes_ = false;
+    bool strayQuote_ = false;
     qsizetype held_ = 0;
 };
 
 // The records of a whole text, as a file holding it would be read. Throws
-// ExchangeError when a quote is left open at the end.
+// ExchangeError when a quote is left open at the end or a record has a stray
+// quote.
 QList<QStringList> parseCsvText(const QString& text);
 
 // A number as a display format writes it, in plain digits: thousands

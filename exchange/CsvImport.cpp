@@ -157,11 +157,28 @@ private:
     store::DataSet& data_;
 };
 
+// Reads every record once before anything is stored. A quote that does not
+// pair, or a record too long to read, refuses the whole file: the values after
+// such a place cannot be told apart, and a file stored up to there would be
+// half imported.
+void checkRecords(const QString& path) {
+    CsvReader reader(path);
+    CsvRecord record;
+    try {
+        while (reader.next(record)) {
+        }
+    } catch (const CsvRecordError& error) {
+        throw ExchangeError(CsvRecordError::describe(error.problem(), error.line()) +
+                            QStringLiteral("ファイルは読み込みませんでした。"));
+    }
+}
+
 } // namespace
 
 void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeColumn>& columns,
                Progress& progress, ImportReports& reports, ImportCount& count) {
     count = ImportCount{};
+    checkRecords(path);
     CsvReader reader(path);
     CsvRecord record;
     if (!reader.next(record))
@@ -195,15 +212,11 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
                 if (!reader.next(record))
                     break;
             } catch (const CsvRecordError& error) {
+                // The file changed since it was checked: what was read stays.
                 const qint64 line = error.line();
-                reports.refusedLine(
-                    line, error.problem() == CsvRecordError::Problem::OpenQuote
-                              ? QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」が閉じていません。"
-                                               "この行から後は読み込みませんでした。")
-                                    .arg(line)
-                              : QStringLiteral("ＣＳＶ（%1行目）が長すぎるため、"
-                                               "この行から後は読み込みませんでした。")
-                                    .arg(line));
+                reports.refusedLine(line,
+                                    CsvRecordError::describe(error.problem(), line) +
+                                        QStringLiteral("この行から後は読み込みませんでした。"));
                 break;
             }
             done = record.lastLine - titleLines;

@@ -38,9 +38,10 @@ struct ImportCount {
 // and is reported with its number, the field and the value; so is a line the
 // data set refuses; a refused insert ends the reading there, and its report
 // says why (the reason a ReasonedAbort gives) and how many lines were not
-// read. A quote left open, or a record beyond kMaxRecordLength, is reported
-// and ends the reading. Lines are numbered as in the file, as an editor
-// shows them: the title line is line 1.
+// read. A quote left open or stray (see CsvFormat.h), or a record beyond
+// kMaxRecordLength, refuses the whole file before anything is stored, with an
+// ExchangeError that names its line. Lines are numbered as in the file, as an
+// editor shows them: the title line is line 1.
 //
 // All of it is one transaction on the data set's file (unless one is under
 // way already), committed at the end, after a cancel and after a failure, so

@@ -28,12 +28,20 @@ private:
     QFile& file_;
 };
 
+QString CsvRecordError::describe(Problem problem, qint64 line) {
+    switch (problem) {
+    case Problem::OpenQuote:
+        return QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」が閉じていません。").arg(line);
+    case Problem::StrayQuote:
+        return QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」の対応が取れていません。").arg(line);
+    case Problem::TooLong:
+        break;
+    }
+    return QStringLiteral("ＣＳＶ（%1行目）の行が長すぎます。").arg(line);
+}
+
 CsvRecordError::CsvRecordError(Problem problem, qint64 line)
-    : ExchangeError(
-          problem == Problem::OpenQuote
-              ? QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」が閉じていません。").arg(line)
-              : QStringLiteral("ＣＳＶ（%1行目）の行が長すぎます。").arg(line)),
-      problem_(problem), line_(line) {}
+    : ExchangeError(describe(problem, line)), problem_(problem), line_(line) {}
 
 CsvReader::CsvReader(const QString& path) {
     if (!openRegularFile(file_, path))
@@ -121,6 +129,8 @@ bool CsvReader::next(CsvRecord& record) {
         if (record.firstLine == 0)
             record.firstLine = lineNumber_;
         if (parser_.addLine(line, lineBreak)) {
+            if (parser_.strayQuote())
+                throw CsvRecordError(CsvRecordError::Problem::StrayQuote, record.firstLine);
             record.values = parser_.values();
             record.lastLine = lineNumber_;
             return true;

@@ -21,11 +21,15 @@ struct CsvRecord {
 };
 
 // A record that cannot be read: a quote left open up to the end of the file,
-// or more than kMaxRecordLength characters. The lines before it were read.
+// a stray quote (see CsvFormat.h), or more than kMaxRecordLength characters.
+// The lines before it were read.
 class CsvRecordError : public ExchangeError {
 public:
-    enum class Problem { OpenQuote, TooLong };
+    enum class Problem { OpenQuote, StrayQuote, TooLong };
     CsvRecordError(Problem problem, qint64 line);
+    // What is said of such a record at line `line`, numbered as the caller
+    // numbers the file's lines.
+    static QString describe(Problem problem, qint64 line);
     Problem problem() const { return problem_; }
     qint64 line() const { return line_; } // the physical line the record starts in
 

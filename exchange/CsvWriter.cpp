@@ -10,7 +10,9 @@ constexpr qsizetype kFlushSize = 1 << 16;
 } // namespace
 
 CsvWriter::CsvWriter(const QString& path) : file_(path) {
-    if (!isWritableTarget(path) || !file_.open(QIODevice::WriteOnly))
+    if (const QString refusal = outputRefusal(path); !refusal.isEmpty())
+        throw ExchangeError(kCannotCreateCsv + u'\n' + refusal);
+    if (!file_.open(QIODevice::WriteOnly))
         throw ExchangeError(kCannotCreateCsv);
     pending_ = QByteArray("\xFF\xFE", 2);
 }

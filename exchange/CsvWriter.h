@@ -14,7 +14,8 @@ namespace marubo::exchange {
 class CsvWriter {
 public:
     // Throws ExchangeError(kCannotCreateCsv) when the file cannot be created,
-    // or when `path` names a device, a FIFO, a socket or a folder.
+    // and, followed by the reason that names it, when nothing may be written
+    // at `path` (see outputRefusal: a link, a folder, a device, a database).
     explicit CsvWriter(const QString& path);
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;

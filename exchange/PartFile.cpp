@@ -13,8 +13,8 @@ namespace marubo::exchange {
 
 PartFile::PartFile(const QString& target, const QString& failure)
     : target_(QFileInfo(target).absoluteFilePath()), failure_(failure) {
-    if (!isWritableTarget(target_))
-        throw ExchangeError(failure_);
+    if (const QString refusal = outputRefusal(target_); !refusal.isEmpty())
+        throw ExchangeError(failure_ + u'\n' + refusal);
     const QFileInfo info(target_);
     for (int n = 0; path_.isEmpty() || QFileInfo::exists(path_); ++n)
         path_ = info.absoluteDir().filePath(QStringLiteral(".%1.%2-%3.part")

@@ -12,8 +12,9 @@ namespace marubo::exchange {
 class PartFile {
 public:
     // Creates the part beside `target`. Throws ExchangeError(`failure`) when
-    // the folder takes no file, or `target` names a device, a FIFO, a socket
-    // or a folder.
+    // the folder takes no file, and, followed by the reason that names it,
+    // when nothing may be written at `target` (see outputRefusal: a link, a
+    // folder, a device, a database).
     PartFile(const QString& target, const QString& failure);
     ~PartFile();
     PartFile(const PartFile&) = delete;

@@ -1,6 +1,10 @@
 #include "SafeFile.h"
 
+#include "store/DataSetFile.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,13 +37,56 @@ bool openRegularFile(QFile& file, const QString& path) {
     return true;
 }
 
-bool isWritableTarget(const QString& path) {
-    if (path.isEmpty())
+namespace {
+
+// The first bytes of every SQLite database file.
+constexpr char kSqliteHeader[] = "SQLite format 3";
+
+bool isDataSetFileName(const QString& name) {
+    const QString base = store::tablesFileName();
+    for (const QString& candidate : {base, base + QStringLiteral("-journal"),
+                                     base + QStringLiteral("-wal"), base + QStringLiteral("-shm")})
+        if (name.compare(candidate, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool holdsSqliteDatabase(const QString& path) {
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
+    const QByteArray head = file.read(sizeof kSqliteHeader);
+    return head == QByteArray(kSqliteHeader, sizeof kSqliteHeader); // the NUL included
+}
+
+} // namespace
+
+QString outputRefusal(const QString& path) {
+    if (path.isEmpty())
+        return QStringLiteral("書き込むファイルが指定されていません。");
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto refused = [&](const QString& what) {
+        return QStringLiteral("「%1」は%2なので、書き込めません。別のファイルを指定してください。")
+            .arg(shown, what);
+    };
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return errno == ENOENT; // nothing there (or a link to nothing): a new file
-    return S_ISREG(status.st_mode);
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        if (errno != ENOENT)
+            return {}; // left to the write, which reports what it cannot do
+    } else if (S_ISLNK(status.st_mode)) {
+        return refused(QStringLiteral("シンボリックリンク"));
+    } else if (S_ISDIR(status.st_mode)) {
+        return refused(QFileInfo::exists(store::tablesFilePath(path))
+                           ? QStringLiteral("データのフォルダ")
+                           : QStringLiteral("フォルダ"));
+    } else if (!S_ISREG(status.st_mode)) {
+        return refused(QStringLiteral("装置などの特殊なファイル"));
+    }
+    if (isDataSetFileName(QFileInfo(path).fileName()))
+        return refused(QStringLiteral("データのファイル（またはその名前）"));
+    if (holdsSqliteDatabase(path))
+        return refused(QStringLiteral("データベース（SQLite）のファイル"));
+    return {};
 }
 
 } // namespace marubo::exchange

@@ -12,9 +12,15 @@ namespace marubo::exchange {
 // flood the reader. False when refused or not readable.
 bool openRegularFile(QFile& file, const QString& path);
 
-// Whether a file may be written in place of what is at `path`: nothing yet,
-// or a regular file. A device, a FIFO, a socket or a folder must never be
-// replaced by an export.
-bool isWritableTarget(const QString& path);
+// Why an output (an export, a spreadsheet, a report) must not be written in
+// place of what is at `path`, as a sentence that names the file; empty when
+// it may: nothing there yet, or a regular file that holds no data.
+//
+// Refused: a symbolic link (the write would replace the link, or what it
+// leads to), a folder (an A or a B level's among them), a device, a FIFO or
+// a socket, any SQLite database (a data set's tables.sqlite among them), and
+// the names of a data set's file and its journal even where there is none
+// yet, so that no output can pass for a data set or replace its journal.
+QString outputRefusal(const QString& path);
 
 } // namespace marubo::exchange

@@ -60,8 +60,9 @@ enum class RowLook {
 // after any failure, what is at `path` stays as it was.
 class XlsxWriter {
 public:
-    // Throws ExchangeError(kSheetFailed) when the file cannot be started or
-    // `path` names a device, a FIFO, a socket or a folder.
+    // Throws ExchangeError(kSheetFailed) when the file cannot be started, and,
+    // followed by the reason that names it, when nothing may be written at
+    // `path` (see outputRefusal: a link, a folder, a device, a database).
     XlsxWriter(const QString& path, const SheetStyle& style);
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter&) = delete;

@@ -1,5 +1,6 @@
 #include "ALevelWriter.h"
 
+#include "DepartmentSources.h"
 #include "FieldGroups.h"
 #include "MergeStop.h"
 #include "ValueChecks.h"
@@ -213,6 +214,7 @@ void copyVouchers(store::Database& aLevelFolder, store::Database& workFolder, qi
 } // namespace
 
 WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department,
+                            const QString& folder, const QString& name,
                             Reconciliation& reconciliation, WorkLineOrder order) {
     // Deleting the old rows and writing the new ones is one transaction: a
     // failure anywhere leaves the department's previous contribution whole.
@@ -242,6 +244,7 @@ WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint
         copyAccounts(*copy, department, master);
     }
     copyVouchers(aLevel, work, department, order, result, reconciliation);
+    recordDepartmentSource(aLevel, department, folder, name);
     transaction.commit();
     return result;
 }

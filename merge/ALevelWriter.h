@@ -25,6 +25,8 @@ constexpr qint64 kVouchersPerDepartment = 9999;
 // balance fields cleared, and the work voucher lines tagged with a
 // sub-department come in renumbered department × 10000 + 1, 2, ..., tagged
 // FlgT = department, consecutive lines of one voucher line folded into one.
+// The same transaction records `folder` (absolute) as the folder that wrote the
+// department, under its name `name` (see DepartmentSources).
 // A department that would need more voucher numbers than its block has, or a
 // fold beyond the range of an amount, stops the merge with nothing written.
 //
@@ -32,6 +34,7 @@ constexpr qint64 kVouchersPerDepartment = 9999;
 // lines carried and the department's lines as written, and for each master of
 // `reconciliation.masters` the rows written and their sums.
 WriteResult writeDepartment(store::Database& aLevel, store::Database& work, qint64 department,
+                            const QString& folder, const QString& name,
                             Reconciliation& reconciliation,
                             WorkLineOrder order = WorkLineOrder::Unknown);
 

@@ -21,24 +21,37 @@ QString describe(const ListedDepartment& row) {
 
 } // namespace
 
-QString departmentNumberingProblem(store::Database& aLevel, const QList<ListedDepartment>& listed) {
-    QStringList problems;
-    // Rows the list does not show: without a code, or with a negative one.
+QList<ListedDepartment> hiddenDepartmentRows(store::Database& aLevel) {
+    QList<ListedDepartment> rows;
     store::Query hidden(aLevel.session(), aLevel.name());
     hidden.setSql(QStringLiteral(
         "SELECT code, Bumonmei, Path FROM BUMON WHERE code IS NULL OR code < 0 ORDER BY code"));
     hidden.open();
-    for (hidden.first(); !hidden.eof(); hidden.next()) {
-        const ListedDepartment row{hidden.field(0).value(), hidden.field(1).asString(),
-                                   hidden.field(2).asString()};
-        problems << (row.code.isNull() ? QStringLiteral("%1: code がありません。")
-                                       : QStringLiteral("%1: code が負の数です。"))
-                        .arg(describe(row));
-    }
+    for (hidden.first(); !hidden.eof(); hidden.next())
+        rows << ListedDepartment{hidden.field(0).value(), hidden.field(1).asString(),
+                                 hidden.field(2).asString()};
     hidden.close();
-    // Codes given to more than one row.
+    return rows;
+}
+
+QString hiddenRowsNote(const QList<ListedDepartment>& hidden) {
+    if (hidden.isEmpty())
+        return {};
+    QStringList rows;
+    for (const ListedDepartment& row : hidden)
+        rows << describe(row);
+    return QStringLiteral(
+               "部門の一覧に表示されない行（code が空欄か負の数）は、部門として集計しません:"
+               "\n") +
+           rows.join(u'\n');
+}
+
+QString departmentNumberingProblem(store::Database& aLevel, const QList<ListedDepartment>& listed) {
+    QStringList problems;
+    // Codes given to more than one listed row. Rows the list does not show
+    // (code empty, 0 or negative) are no departments: they do not count.
     store::Query repeated(aLevel.session(), aLevel.name());
-    repeated.setSql(QStringLiteral("SELECT code, count(*) FROM BUMON WHERE code IS NOT NULL "
+    repeated.setSql(QStringLiteral("SELECT code, count(*) FROM BUMON WHERE code > 0 "
                                    "GROUP BY code HAVING count(*) > 1 ORDER BY code"));
     repeated.open();
     for (repeated.first(); !repeated.eof(); repeated.next())

@@ -18,11 +18,17 @@ struct ListedDepartment {
 // A department's number is its row's position in the A level's list (BUMON,
 // code > 0, in code order), and the A level keeps its rows by that number. A
 // list whose codes no longer match the positions would write departments under
-// other departments' numbers: every row needs a code, no code may be negative
-// or repeated, and the listed rows must be numbered 1, 2, 3, ...
-// `listed` is the list in the order the run walks it. Returns the message that
-// names the rows to correct, or an empty text.
+// other departments' numbers: the listed rows must be numbered 1, 2, 3, ...,
+// no code given twice. `listed` is the list in the order the run walks it.
+// Returns the message that names the rows to correct, or an empty text.
 QString departmentNumberingProblem(store::Database& aLevel, const QList<ListedDepartment>& listed);
+
+// The rows of BUMON the list does not show because their code is empty or
+// negative: no departments, so no run merges them. The window cannot show
+// them, so they never stop a run; the confirmation mentions them.
+QList<ListedDepartment> hiddenDepartmentRows(store::Database& aLevel);
+// The note on them for the confirmation; empty when there are none.
+QString hiddenRowsNote(const QList<ListedDepartment>& hidden);
 
 // Whether two folders are one: the same folder reached by other names,
 // symbolic links or mounts included.

@@ -23,6 +23,9 @@ struct DepartmentResult {
     QString folder;
     Outcome outcome = Outcome::Stopped;
     QString reason; // why the run stopped here, as the person was told
+    // A department skipped while the A level holds its rows from another folder
+    // than the one the list names now: that folder. Empty otherwise.
+    QString rowsFromOtherFolder;
     WriteResult written;
     LinesNotCarried notCarried;
     Reconciliation reconciliation;

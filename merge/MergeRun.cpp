@@ -24,6 +24,9 @@ const QString kOtherProduct =
 const QString kStopped = QStringLiteral("併合処理を中断します。");
 const QString kOldVersion =
     QStringLiteral("B階層の会計ソフトのバージョンが古いために併合処理が出来ません。");
+const QString kRemovalQuestion =
+    QStringLiteral("これらの行をA階層から削除してから集計します（削除した行は、この実行の記録から"
+                   "元に戻せます）。よろしいですか？");
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -58,6 +61,8 @@ qsizetype MergeRun::missingFolders() const {
 
 MergeRun::Outcome MergeRun::run() {
     results_.clear();
+    removed_.clear();
+    sources_.clear();
     total_ = 0;
     record_.reset();
     const qsizetype count = departments_.recordCount();
@@ -78,7 +83,9 @@ MergeRun::Outcome MergeRun::run() {
         ui_.showMessage(refusal);
         return Outcome::Stopped;
     }
-    if (!ui_.confirm(confirmationText(options_.trial)))
+    sources_ = readDepartmentSources(dm_.Database1);
+    const QList<UnlistedDepartment> unlisted = findUnlistedDepartments(dm_.Database1, count);
+    if (!confirmed(unlisted))
         return Outcome::Declined;
     if (options_.recorded) {
         RunHistory history(startFolderOf(dm_.Database3.directory()));
@@ -98,6 +105,9 @@ MergeRun::Outcome MergeRun::run() {
             finishRecord(outcome);
     };
     const auto endOnError = qScopeGuard([&] { end(RunRecord::failed()); });
+    // Removed before any department is written, in a transaction of its own:
+    // the record saved the A level with them.
+    removed_ = removeUnlistedDepartments(dm_.Database1, unlisted);
     departments_.first();
     ui_.progress(0, count);
     for (qsizetype i = 0; i < count; ++i) {
@@ -124,6 +134,31 @@ MergeRun::Outcome MergeRun::run() {
     end(RunRecord::completed());
     ui_.showMessage(completionText());
     return Outcome::Completed;
+}
+
+bool MergeRun::confirmed(const QList<UnlistedDepartment>& unlisted) {
+    QString text = confirmationText(options_.trial);
+    if (const QString hidden = hiddenRowsNote(hiddenDepartmentRows(dm_.Database1));
+        !hidden.isEmpty())
+        text += QStringLiteral("\n\n") + hidden;
+    if (unlisted.isEmpty())
+        return ui_.confirm(text);
+    return ui_.confirmRemoval(text + QStringLiteral("\n\n") + unlistedDepartmentsText(unlisted) +
+                              QStringLiteral("\n") + kRemovalQuestion);
+}
+
+QString MergeRun::originalFolder(const QString& listedPath) const {
+    return options_.originalFolder ? options_.originalFolder(listedPath) : listedPath;
+}
+
+void MergeRun::noteRowsFromOtherFolder(DepartmentResult& result) const {
+    // Nothing is known of rows a run of this program did not record.
+    const auto source = sources_.find(result.number);
+    if (source == sources_.end())
+        return;
+    const QString listed = originalFolder(result.folder);
+    if (listed.isEmpty() || !sameSource(source->folder, listed))
+        result.rowsFromOtherFolder = source->folder;
 }
 
 QStringList MergeRun::bLevelFolders() {
@@ -187,6 +222,14 @@ QString MergeRun::completionText() const {
     if (options_.trial)
         text = QStringLiteral("【試算】") + text +
                QStringLiteral("\nこれは試算です。A階層とB階層の元のデータは変更していません。");
+    if (!removed_.isEmpty()) {
+        QStringList numbers;
+        for (const UnlistedDepartment& department : removed_)
+            numbers << QString::number(department.number);
+        text += QStringLiteral("\n部門の一覧にない部門番号 %1 の行を、%2から削除しました。")
+                    .arg(numbers.join(QStringLiteral("、")),
+                         options_.trial ? QStringLiteral("A階層の写し") : QStringLiteral("A階層"));
+    }
     if (const qsizetype missing = missingFolders(); missing > 0)
         text += QStringLiteral("\nフォルダが見つからない %1 部門は集計していません"
                                "（A階層には前回の集計結果が残っています）。")
@@ -225,6 +268,7 @@ void MergeRun::oneDepartment(qsizetype index, qsizetype count, DepartmentResult&
     ui_.departmentStarts(inTurn);
     if (dm_.BumonPath.isEmpty()) {
         result.outcome = DepartmentResult::Outcome::NoPath;
+        noteRowsFromOtherFolder(result);
         return;
     }
     dm_.BumonPath = withTrailingSeparator(dm_.BumonPath);
@@ -232,6 +276,7 @@ void MergeRun::oneDepartment(qsizetype index, qsizetype count, DepartmentResult&
     if (!QFileInfo(dm_.BumonPath).isDir()) {
         ui_.showMessage(QStringLiteral("このパス名は間違っています。【%1】").arg(dm_.BumonPath));
         result.outcome = DepartmentResult::Outcome::MissingFolder;
+        noteRowsFromOtherFolder(result);
         return;
     }
     checkCountedOnce(result);
@@ -253,6 +298,7 @@ void MergeRun::oneDepartment(qsizetype index, qsizetype count, DepartmentResult&
     // A department whose selection is cancelled keeps its previous contribution.
     if (!ui_.selectSubDepartments(inTurn)) {
         result.outcome = DepartmentResult::Outcome::Cancelled;
+        noteRowsFromOtherFolder(result);
         return;
     }
 
@@ -267,8 +313,9 @@ void MergeRun::oneDepartment(qsizetype index, qsizetype count, DepartmentResult&
 
     DepartmentInput department{result.number, dm_.BumonPath, dm_.Database2, dm_.Database3, {}};
     const WorkLineOrder order = buildWorkData(department, result);
-    result.written =
-        writeDepartment(dm_.Database1, dm_.Database3, result.number, result.reconciliation, order);
+    result.written = writeDepartment(dm_.Database1, dm_.Database3, result.number,
+                                     absoluteSourceFolder(originalFolder(dm_.BumonPath)),
+                                     result.name, result.reconciliation, order);
     total_ += result.written.appended;
     result.outcome = DepartmentResult::Outcome::Merged;
 }

@@ -3,12 +3,16 @@
 #include "Department.h"
 #include "DepartmentList.h"
 #include "DepartmentResult.h"
+#include "DepartmentSources.h"
 #include "MergeUi.h"
 #include "RunHistory.h"
 #include "RunReport.h"
+#include "UnlistedDepartments.h"
 #include "store/DataModule.h"
 
 #include <QList>
+#include <QMap>
+#include <functional>
 #include <optional>
 
 namespace marubo {
@@ -26,11 +30,19 @@ namespace marubo {
 // Before it writes anything, a run saves what it may change as a record of its
 // own beside the work folder (see RunHistory), and keeps its report there; a
 // run on copies (a dry run) keeps no record.
+//
+// The A level and the list must agree: rows of department numbers the list
+// does not have are named in the confirmation, and the run goes ahead only
+// when the person agrees to remove them first (MergeUi::confirmRemoval).
 class MergeRun {
 public:
     struct Options {
         bool recorded = true; // save what the run may change, and keep its record
         bool trial = false;   // a dry run on copies: its questions and messages say so
+        // The user's folder for a folder the list names: a dry run's list
+        // names copies, and what the A level records of its departments' folders
+        // speaks of the originals.
+        std::function<QString(const QString&)> originalFolder = nullptr;
     };
 
     // `departments` is the A level's department list (BUMON, code > 0), open.
@@ -52,8 +64,10 @@ public:
     const QList<DepartmentResult>& results() const { return results_; }
     // Departments the last run skipped because their folder does not exist.
     qsizetype missingFolders() const;
+    // The rows of department numbers not in the list that the last run removed.
+    const QList<UnlistedDepartment>& removed() const { return removed_; }
     // The reconciliation report of the last run.
-    RunReport report() const { return RunReport::of(results_); }
+    RunReport report() const { return RunReport::of(results_, removed_); }
     // The record of the last run, when it got as far as saving one.
     const std::optional<RunRecord>& record() const { return record_; }
 
@@ -65,6 +79,9 @@ public:
 
 private:
     QString problemBeforeRun();
+    bool confirmed(const QList<UnlistedDepartment>& unlisted);
+    QString originalFolder(const QString& listedPath) const;
+    void noteRowsFromOtherFolder(DepartmentResult& result) const;
     QStringList bLevelFolders();
     QString interruptedWorkProblem();
     QStringList mergedDepartments() const;
@@ -82,6 +99,8 @@ private:
     Options options_;
     qint64 total_ = 0;
     QList<DepartmentResult> results_;
+    QList<UnlistedDepartment> removed_;
+    QMap<qint64, DepartmentSource> sources_; // as the A level recorded them before the run
     std::optional<RunRecord> record_;
 };
 

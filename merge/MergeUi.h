@@ -21,6 +21,10 @@ public:
     virtual ~MergeUi() = default;
     // A warning-type question with the buttons yes and no; true for yes.
     virtual bool confirm(const QString& text) = 0;
+    // The confirmation when the A level holds rows of department numbers the
+    // list does not have: `text` names them and asks to remove them in this
+    // run. True to remove them and run; false leaves everything as it is.
+    virtual bool confirmRemoval(const QString& text) { return confirm(text); }
     // A message with one OK button.
     virtual void showMessage(const QString& text) = 0;
     // The run turns to `department` (a window shows which).

@@ -1,6 +1,7 @@
 #include "ReportFiles.h"
 
 #include "exchange/ExchangeError.h"
+#include "exchange/SafeFile.h"
 #include "exchange/XlsxWriter.h"
 #include "util/UserError.h"
 
@@ -39,6 +40,8 @@ void writeSummaryCsv(const ReportSummary& summary, const QString& file) {
 
 void writeReportWorkbook(const RunReport& report, const ReportSummary& summary,
                          const QString& file) {
+    if (const QString refusal = exchange::outputRefusal(file); !refusal.isEmpty())
+        throw UserError(QStringLiteral("集計報告を書き込めません。") + refusal);
     try {
         exchange::XlsxWriter writer(
             file, sheetStyle(QStringLiteral("概要"), int(summary.columns.size()), false));

@@ -15,7 +15,9 @@ void writeSummaryCsv(const ReportSummary& summary, const QString& file);
 // total row in bold and the verdict under it) and the sheet 「明細」 (every
 // column), numbers as numbers with thousands separators, the title row and
 // the department's number and name frozen. Throws UserError when the file
-// cannot be written; what was at `file` stays as it was.
+// cannot be written, or when nothing may be written there (a data file, a
+// folder, a device, a link: see exchange::outputRefusal); what was at `file`
+// stays as it was.
 void writeReportWorkbook(const RunReport& report, const ReportSummary& summary,
                          const QString& file);
 

@@ -17,6 +17,9 @@ const QString kDebitDifference = QStringLiteral("借方端数差");
 const QString kCreditDifference = QStringLiteral("貸方端数差");
 const QString kSource = QStringLiteral(" 元");
 const QString kWritten = QStringLiteral(" 書込");
+const QString kRemovedLines = QStringLiteral("削除 明細行数");
+const QString kRemovedDebit = QStringLiteral("削除 借方金額");
+const QString kRemovedCredit = QStringLiteral("削除 貸方金額");
 
 // Amounts are kept in whole ten-thousandths, so that sums are exact.
 qint64 units(const QVariant& value) {
@@ -88,7 +91,7 @@ ReportSummary ReportSummary::of(const RunReport& report) {
         }
 
     QList<qint64> totals(summary.columns.size() - 3, 0);
-    QStringList notMerged, differing, mastersDiffer;
+    QStringList notMerged, differing, mastersDiffer, removed;
     qsizetype merged = 0;
     for (const QVariantList& source : report.rows) {
         auto value = [&](const QString& column) {
@@ -102,6 +105,13 @@ ReportSummary ReportSummary::of(const RunReport& report) {
                 totals[c - 3] += units(row[c]);
         summary.rows << row;
 
+        if (row[2].toString() == removedOutcomeText()) {
+            removed << QStringLiteral("%1（明細 %2 行、借方 %3、貸方 %4）")
+                           .arg(row[0].toString(), reportText(value(kRemovedLines)),
+                                reportText(value(kRemovedDebit)),
+                                reportText(value(kRemovedCredit)));
+            continue;
+        }
         if (row[2].toString() != kMerged) {
             notMerged << QStringLiteral("%1（%2）").arg(named(row), row[2].toString());
             continue;
@@ -145,6 +155,9 @@ ReportSummary ReportSummary::of(const RunReport& report) {
     if (!notMerged.isEmpty())
         verdict
             << QStringLiteral("併合していない部門: %1").arg(notMerged.join(QStringLiteral("、")));
+    if (!removed.isEmpty())
+        verdict << QStringLiteral("部門の一覧にないため、A階層から行を削除した部門番号: %1")
+                       .arg(removed.join(QStringLiteral("、")));
     summary.verdict = verdict.join(QStringLiteral("。")) + QStringLiteral("。");
     summary.agrees = merged > 0 && differing.isEmpty() && mastersDiffer.isEmpty();
     summary.mastersAgree = mastersDiffer.isEmpty();

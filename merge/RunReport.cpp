@@ -1,5 +1,6 @@
 #include "RunReport.h"
 
+#include "exchange/SafeFile.h"
 #include "store/Database.h"
 #include "store/FieldDef.h"
 #include "store/Session.h"
@@ -47,7 +48,21 @@ QString csvValue(const QVariant& value) {
     return text;
 }
 
+// A skipped department keeps its rows in the A level: where they came from,
+// when that is not the folder the list names now.
+QString otherFolderNote(const DepartmentResult& result) {
+    if (result.rowsFromOtherFolder.isEmpty())
+        return {};
+    return QStringLiteral("。A階層に残っているこの部門の行は、別のフォルダ「%1」から"
+                          "前回集計したものです")
+        .arg(QDir::toNativeSeparators(result.rowsFromOtherFolder));
+}
+
 } // namespace
+
+QString removedOutcomeText() {
+    return QStringLiteral("削除（部門の一覧にない部門番号の行）");
+}
 
 QString reportTableName() {
     return QStringLiteral("集計報告");
@@ -59,11 +74,11 @@ QString outcomeText(const DepartmentResult& result) {
     case Outcome::Merged:
         return QStringLiteral("併合");
     case Outcome::NoPath:
-        return QStringLiteral("スキップ（フォルダの指定がない）");
+        return QStringLiteral("スキップ（フォルダの指定がない）") + otherFolderNote(result);
     case Outcome::MissingFolder:
-        return QStringLiteral("スキップ（フォルダが見つからない）");
+        return QStringLiteral("スキップ（フォルダが見つからない）") + otherFolderNote(result);
     case Outcome::Cancelled:
-        return QStringLiteral("スキップ（部門の選択を取り消した）");
+        return QStringLiteral("スキップ（部門の選択を取り消した）") + otherFolderNote(result);
     case Outcome::Stopped:
         break;
     }
@@ -71,7 +86,8 @@ QString outcomeText(const DepartmentResult& result) {
         .arg(QString(result.reason).replace(u'\r', u' ').replace(u'\n', u' '));
 }
 
-RunReport RunReport::of(const QList<DepartmentResult>& results) {
+RunReport RunReport::of(const QList<DepartmentResult>& results,
+                        const QList<UnlistedDepartment>& removed) {
     RunReport report;
     report.columns = QStringList{QStringLiteral("部門番号"), QStringLiteral("部門名"),
                                  QStringLiteral("フォルダ"), QStringLiteral("結果"),
@@ -90,13 +106,20 @@ RunReport RunReport::of(const QList<DepartmentResult>& results) {
             report.columns << QStringLiteral("%1 %2 元").arg(masterTitle(table), field)
                            << QStringLiteral("%1 %2 書込").arg(masterTitle(table), field);
     }
+    const qsizetype removedColumns = report.columns.size();
+    report.columns << QStringLiteral("削除 科目 行数") << QStringLiteral("削除 科目2 行数")
+                   << QStringLiteral("削除 補助科目 行数") << QStringLiteral("削除 明細行数")
+                   << QStringLiteral("削除 借方金額") << QStringLiteral("削除 貸方金額");
+    const auto fill = [&](QVariantList& row, qsizetype upTo) {
+        while (row.size() < upTo)
+            row << QVariant();
+    };
 
     for (const DepartmentResult& result : results) {
         QVariantList row{result.number, result.name, QDir::toNativeSeparators(result.folder),
                          outcomeText(result)};
         if (result.outcome != DepartmentResult::Outcome::Merged) {
-            while (row.size() < report.columns.size())
-                row << QVariant();
+            fill(row, report.columns.size());
             report.rows << row;
             continue;
         }
@@ -112,6 +135,15 @@ RunReport RunReport::of(const QList<DepartmentResult>& results) {
             for (const Reconciliation::Amount& amount : master.amounts)
                 row << money(amount.source) << money(amount.written);
         }
+        fill(row, report.columns.size());
+        report.rows << row;
+    }
+    for (const UnlistedDepartment& department : removed) {
+        QVariantList row{department.number, department.lastName,
+                         QDir::toNativeSeparators(department.lastFolder), removedOutcomeText()};
+        fill(row, removedColumns);
+        row << department.accounts << department.accountsByNumber << department.subAccounts
+            << department.lines << money(department.debit) << money(department.credit);
         report.rows << row;
     }
     return report;
@@ -171,6 +203,8 @@ RunReport readReportTable(const QString& folder) {
 }
 
 void writeReportCsv(const RunReport& report, const QString& file) {
+    if (const QString refusal = exchange::outputRefusal(file); !refusal.isEmpty())
+        throw UserError(QStringLiteral("集計報告を書き込めません。") + refusal);
     QString text = report.columns.join(u',') + QStringLiteral("\r\n");
     for (const QVariantList& row : report.rows) {
         QStringList values;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DepartmentResult.h"
+#include "UnlistedDepartments.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,12 +13,15 @@ namespace marubo {
 // what happened to it, the lines it carried, appended and folded, the lines it
 // left out by reason, the voucher amounts taken against the amounts written,
 // and for each account master the rows written and the sum of each summed
-// field, B level against A level.
+// field, B level against A level. Then one row for each department number
+// not in the list whose rows the run removed from the A level, with what it
+// removed.
 struct RunReport {
     QStringList columns;
     QList<QVariantList> rows; // numbers as qint64 or double; empty where nothing applies
 
-    static RunReport of(const QList<DepartmentResult>& results);
+    static RunReport of(const QList<DepartmentResult>& results,
+                        const QList<UnlistedDepartment>& removed = {});
 };
 
 // The table the report is kept in, in the run's record (a data set folder).
@@ -31,10 +35,14 @@ RunReport readReportTable(const QString& folder);
 
 // The report as a CSV file: UTF-8 with a byte-order mark, comma-separated, the
 // column names on the first line; a value with a comma, quote or line break is
-// quoted, quotes doubled. Throws UserError when the file cannot be written.
+// quoted, quotes doubled. Throws UserError when the file cannot be written, or
+// when nothing may be written there (a data file, a folder, a device, a link:
+// see exchange::outputRefusal), leaving what is there as it was.
 void writeReportCsv(const RunReport& report, const QString& file);
 
 // What the report says a department's outcome was.
 QString outcomeText(const DepartmentResult& result);
+// What it says of a department number not in the list whose rows were removed.
+QString removedOutcomeText();
 
 } // namespace marubo

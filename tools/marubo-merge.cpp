@@ -1,4 +1,4 @@
-// marubo-merge [--workdir DIR] [--dry-run] [--report FILE] A_FOLDER
+// marubo-merge [--workdir DIR] [--dry-run] [--remove-unlisted] [--report FILE] A_FOLDER
 // marubo-merge [--workdir DIR] --history | --restore N
 // The merge run without a window: opens the A level as the main window does at
 // start-up, then merges every department, choosing the sub-departments from
@@ -6,6 +6,7 @@
 // start-up directory and puts a run's saved state back.
 
 #include "app/MainState.h"
+#include "exchange/SafeFile.h"
 #include "merge/DryRunCopies.h"
 #include "merge/MergeRun.h"
 #include "merge/RestoreRun.h"
@@ -32,13 +33,22 @@ constexpr int kBusyTimeoutMs = 3000;
 // Every message goes to standard output, one per line, progress to standard error.
 class BatchAnswers : public MainPrompts, public MergeUi {
 public:
-    explicit BatchAnswers(TDM& dm) : selection_(dm) {}
+    BatchAnswers(TDM& dm, bool removeUnlisted) : selection_(dm), removeUnlisted_(removeUnlisted) {}
 
     // Texts are passed through this first (a dry run names the user's folders).
     std::function<QString(const QString&)> wording = [](const QString& text) { return text; };
 
     void showMessage(const QString& text) override { out_ << wording(text) << Qt::endl; }
     bool confirm(const QString&) override { return true; }
+    // Rows the list does not have are removed only when the command says so;
+    // either way the person reads what they are.
+    bool confirmRemoval(const QString& text) override {
+        showMessage(text);
+        if (!removeUnlisted_)
+            showMessage(QStringLiteral("--remove-unlisted の指定がないため、集計しません"
+                                       "（何も変更していません）。"));
+        return removeUnlisted_;
+    }
     bool selectSubDepartments(const DepartmentInTurn&) override {
         // As the dialog's run button: clear, then recompute from the stored marks.
         selection_.activate();
@@ -53,12 +63,14 @@ public:
 
 private:
     BumonSelection selection_;
+    bool removeUnlisted_;
     QTextStream out_{stdout};
     QTextStream err_{stderr};
 };
 
 const QString kUsage = QStringLiteral(
-    "使い方: marubo-merge [--workdir DIR] [--dry-run] [--report FILE] A_FOLDER\n"
+    "使い方: marubo-merge [--workdir DIR] [--dry-run] [--remove-unlisted] [--report FILE]\n"
+    "                    A_FOLDER\n"
     "        marubo-merge [--workdir DIR] --history\n"
     "        marubo-merge [--workdir DIR] --restore N\n"
     "\n"
@@ -78,8 +90,13 @@ const QString kUsage = QStringLiteral(
     "                 （既定: 現在のフォルダ）\n"
     "  --dry-run      試算: A階層とB階層の写しで集計し、集計報告を出します。\n"
     "                 元のファイルは何も変更しません。\n"
+    "  --remove-unlisted\n"
+    "                 A階層に、部門の一覧にない部門番号の行（一覧から外した部門の前回の\n"
+    "                 集計結果）があるとき、それを削除してから集計します。この指定が\n"
+    "                 ないときは、その行を示して、何も変更せずに終了します（終了コード 1）。\n"
     "  --report FILE  集計報告を CSV ファイル（UTF-8、カンマ区切り）に書きます\n"
-    "                 （途中で止まった集計も）。\n"
+    "                 （途中で止まった集計も）。データのファイル（SQLite）、フォルダ、\n"
+    "                 装置、リンクには書きません。\n"
     "  --history      記録された実行を新しい順に一行ずつ出します（タブ区切り: 回、開始日時、\n"
     "                 A階層、結果、併合した部門）。\n"
     "  --restore N    N 回目の実行の前の状態に、A階層と各B階層の部門の表を戻します\n"
@@ -91,7 +108,8 @@ const QString kUsage = QStringLiteral(
     "\n"
     "終了コード:\n"
     "  0  フォルダの指定がある部門をすべて集計した（--history、--restore: できた）\n"
-    "  1  A階層のフォルダが受け付けられないか、別の集計処理が実行中か、\n"
+    "  1  A階層のフォルダか --report のファイルが受け付けられないか、別の集計処理が\n"
+    "     実行中か、部門の一覧にない部門番号の行があったか（--remove-unlisted なし）、\n"
     "     集計処理が途中で止まった（--restore: 戻せなかった。何も変更していない）\n"
     "  2  データベースのエラーか、引数の誤り\n"
     "  3  集計処理は完了したが、フォルダが見つからない部門を集計しなかった\n");
@@ -110,6 +128,17 @@ void reportLinesNotCarried(const MergeRun& run, QTextStream& out) {
 
 QString workFolderOf(const QString& startDir) {
     return QDir(startDir).filePath(QStringLiteral("WKData"));
+}
+
+// One line for each skipped department whose rows in the A level another
+// folder wrote.
+void reportRowsFromOtherFolders(const MergeRun& run, QTextStream& out) {
+    for (const DepartmentResult& result : run.results())
+        if (!result.rowsFromOtherFolder.isEmpty())
+            out << QStringLiteral("部門 %1（%2）: %3")
+                       .arg(result.number)
+                       .arg(result.name, outcomeText(result))
+                << Qt::endl;
 }
 
 int listHistory(const QString& startDir) {
@@ -164,7 +193,7 @@ void printReport(const RunReport& report, QTextStream& out) {
 
 // The merge, on the user's A level or, for a dry run, on copies of it and of
 // its B levels. Returns the exit status.
-int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
+int merge(const QString& aLevel, bool dryRun, bool removeUnlisted, const QString& reportFile) {
     QTextStream err(stderr);
     // What a killed run or restore left is completed before the A level is read.
     for (const QString& note :
@@ -186,7 +215,7 @@ int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
         }
     }
     TDM dm;
-    BatchAnswers answers(dm);
+    BatchAnswers answers(dm, removeUnlisted);
     if (copies)
         answers.wording = [&copies](const QString& text) { return copies->inOriginalTerms(text); };
     MainState state(dm, answers);
@@ -201,7 +230,12 @@ int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
         return 1;
     }
     state.prepareWorkFolder();
-    MergeRun run(dm, state.Bumon, answers, MergeRun::Options{.recorded = !dryRun, .trial = dryRun});
+    MergeRun::Options options{.recorded = !dryRun, .trial = dryRun};
+    if (copies)
+        options.originalFolder = [&copies](const QString& path) {
+            return copies->inOriginalTerms(path);
+        };
+    MergeRun run(dm, state.Bumon, answers, options);
     const auto report = [&] {
         RunReport report = run.report();
         if (copies)
@@ -228,6 +262,7 @@ int merge(const QString& aLevel, bool dryRun, const QString& reportFile) {
     state.FormClose();
     QTextStream out(stdout);
     reportLinesNotCarried(run, out);
+    reportRowsFromOtherFolders(run, out);
     if (copies) {
         out << QStringLiteral("試算: A階層とB階層のファイルは変更していません。") << Qt::endl;
         printReport(report(), out);
@@ -251,11 +286,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption workDir(QStringLiteral("workdir"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption removeUnlisted(QStringLiteral("remove-unlisted"));
     const QCommandLineOption reportFile(QStringLiteral("report"), QString(),
                                         QStringLiteral("FILE"));
     const QCommandLineOption history(QStringLiteral("history"));
     const QCommandLineOption restoreRun(QStringLiteral("restore"), QString(), QStringLiteral("N"));
-    parser.addOptions({help, workDir, dryRun, reportFile, history, restoreRun});
+    parser.addOptions({help, workDir, dryRun, removeUnlisted, reportFile, history, restoreRun});
     if (!parser.parse(app.arguments())) {
         err << parser.errorText() << Qt::endl << Qt::endl << kUsage;
         return 2;
@@ -265,10 +301,10 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const bool records = parser.isSet(history) || parser.isSet(restoreRun);
-    if (records
-            ? !parser.positionalArguments().isEmpty() || parser.isSet(dryRun) ||
-                  parser.isSet(reportFile) || (parser.isSet(history) && parser.isSet(restoreRun))
-            : parser.positionalArguments().size() != 1) {
+    if (records ? !parser.positionalArguments().isEmpty() || parser.isSet(dryRun) ||
+                      parser.isSet(removeUnlisted) || parser.isSet(reportFile) ||
+                      (parser.isSet(history) && parser.isSet(restoreRun))
+                : parser.positionalArguments().size() != 1) {
         err << (records
                     ? QStringLiteral("--history と --restore は、ほかの指定と一緒には使えません。")
                     : QStringLiteral("A階層のデータフォルダを一つ指定してください。"))
@@ -283,6 +319,14 @@ int main(int argc, char* argv[]) {
     const QString report = parser.isSet(reportFile)
                                ? QFileInfo(parser.value(reportFile)).absoluteFilePath()
                                : QString();
+    // The report is refused before the run, so that nothing is merged for a
+    // report that could not be written, and no data file is ever replaced.
+    if (const QString refusal = report.isEmpty() ? QString() : exchange::outputRefusal(report);
+        !refusal.isEmpty()) {
+        QTextStream(stdout) << QStringLiteral("集計報告のファイル（--report）: ") << refusal
+                            << Qt::endl;
+        return 1;
+    }
     if (parser.isSet(workDir) && !QDir::setCurrent(parser.value(workDir))) {
         err << QStringLiteral("起動フォルダ「%1」がありません。").arg(parser.value(workDir))
             << Qt::endl;
@@ -294,7 +338,7 @@ int main(int argc, char* argv[]) {
             return listHistory(QDir::currentPath());
         if (parser.isSet(restoreRun))
             return restore(QDir::currentPath(), parser.value(restoreRun));
-        return merge(aLevel, parser.isSet(dryRun), report);
+        return merge(aLevel, parser.isSet(dryRun), parser.isSet(removeUnlisted), report);
     } catch (const Abort&) {
         err << QStringLiteral("集計処理は中断されました。") << Qt::endl;
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 #include "support/RecordedBoxes.h"
 
 #include "app/MainWindow.h"
+#include "controls/FileChooser.h"
 #include "controls/FrozenColumnsView.h"
 #include "controls/LibBtBtn.h"
 #include "controls/LibXGrid.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void pendingRowIsMergedToo();
     void refusedValueStopsTheRun();
     void reportAfterTheRun();
+    void unlistedRowsOfferedForRemoval();
     void summaryAfterTheRun();
     void trialChangesNoFile();
     void restoreFromTheWindow();
@@ -404,6 +406,65 @@ void TestMainRun::reportAfterTheRun() {
     QCOMPARE(detail.frozenColumns(), 2);
     QVERIFY(!detail.frozenView()->isColumnHidden(1));
     QVERIFY(detail.frozenView()->isColumnHidden(2));
+}
+
+// A shortened list: the confirmation names the rows it left behind and offers
+// to remove them; no leaves everything, yes removes them in the same run.
+void TestMainRun::unlistedRowsOfferedForRemoval() {
+    WindowRun run;
+    run.merge();
+    run.window->state.Bumon.close();
+    test::TestFolder::sql(run.sample.aLevel, {"DELETE FROM BUMON WHERE code = 2",
+                                              "UPDATE BUMON SET code = code - 1 WHERE code > 2"});
+    run.window->state.Bumon.open();
+    const QStringList before = aLevel(run.sample.aLevel);
+    run.boxes.questions.clear();
+    run.boxes.messages.clear();
+    run.dialogs = 0;
+    run.boxes.answer = false;
+    run.merge();
+    QCOMPARE(run.boxes.questions.size(), 1);
+    const QString question = run.boxes.questions.first();
+    QVERIFY2(
+        question.startsWith(QStringLiteral("B階層のデータをA階層のデータフォルダに集計します")),
+        qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("・部門番号 4（前回の集計元")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("削除してから集計します")), qPrintable(question));
+    QCOMPARE(run.dialogs, 0);
+    QVERIFY(run.boxes.messages.isEmpty());
+    QCOMPARE(aLevel(run.sample.aLevel), before);
+
+    run.boxes.answer = true;
+    run.merge();
+    QCOMPARE(run.dialogs, 2);
+    QVERIFY(test::rowsOf(run.sample.aLevel, "denpyou1", {"FlgT"}, "FlgT", "FlgT = 4").isEmpty());
+    QVERIFY(test::rowsOf(run.sample.aLevel, "Mkamoku", {"B_ID"}, "B_ID", "B_ID = 4").isEmpty());
+    QCOMPARE(reportColumn(*run.window, 3).last(),
+             QStringLiteral("削除（部門の一覧にない部門番号の行）"));
+
+    // The report's outputs never replace a data file.
+    const QString books = store::tablesFilePath(run.sample.aLevel);
+    const QStringList merged = aLevel(run.sample.aLevel);
+    struct OntoTheBooks : FileChooser {
+        QString books;
+        QString saveFile(QWidget*, const QString&, const QString&) override { return books; }
+        QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+        QString saveSheetFile(QWidget*, const QString&, const QString&) override { return books; }
+    } chooser;
+    chooser.books = books;
+    ReportWindow& report = *run.window->reportWindow();
+    report.setFileChooser(&chooser);
+    report.setSheetOpener([](const QString&) { return true; });
+    run.boxes.errors.clear();
+    QVERIFY(!report.writeCsv());
+    QVERIFY(!report.writeExcel());
+    QCOMPARE(run.boxes.errors.size(), 2);
+    for (const QString& error : run.boxes.errors)
+        QVERIFY2(
+            error.contains(
+                QStringLiteral("「%1」はデータのファイル").arg(QDir::toNativeSeparators(books))),
+            qPrintable(error));
+    QCOMPARE(aLevel(run.sample.aLevel), merged);
 }
 
 // The report offers 集計結果 on the merged A level; so does the main window,

@@ -6,6 +6,7 @@
 #include "controls/LibXGrid.h"
 #include "controls/MessageBoxes.h"
 #include "exchange/CsvEncoding.h"
+#include "store/DataSetFile.h"
 #include "store/Query.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -225,6 +226,8 @@ private Q_SLOTS:
     void notInBrowseState_data();
     void notInBrowseState();
     void fileThatCannotBeCreated();
+    void outputsNeverReplaceData_data();
+    void outputsNeverReplaceData();
     void cancelledExport();
     void roundTrip_data();
     void roundTrip();
@@ -368,6 +371,53 @@ void TestLibXGrid::fileThatCannotBeCreated() {
     QCOMPARE(x.boxes.errors, QStringList{"ＣＳＶファイルが作成できません。"});
 }
 
+void TestLibXGrid::outputsNeverReplaceData_data() {
+    QTest::addColumn<bool>("sheet"); // Excel出力, else CSV出力
+    QTest::addColumn<QString>("target");
+    QTest::newRow("CSV onto the data set's file") << false << "data";
+    QTest::newRow("CSV onto a link") << false << "link";
+    QTest::newRow("Excel onto the data set's file") << true << "data";
+    QTest::newRow("Excel onto a link") << true << "link";
+}
+
+// The grids' outputs (the run's report among them) refuse a data file or a
+// link, name it, and leave it as it was.
+void TestLibXGrid::outputsNeverReplaceData() {
+    QFETCH(bool, sheet);
+    QFETCH(QString, target);
+    Exchange x(2);
+    Chooser chooser;
+    x.grid.setFileChooser(&chooser);
+    Viewer viewer(x.grid);
+    x.writeFile("earlier");
+    QString path = marubo::store::tablesFilePath(x.dir);
+    if (target == u"link") {
+        path = x.folder.path() + QStringLiteral("/link.out");
+        QVERIFY(QFile::link(x.grid.FCSVFileName, path));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    if (sheet) {
+        chooser.sheetFile = path;
+        QVERIFY(!x.grid.CopyExcel());
+    } else {
+        x.grid.FCSVFileName = path;
+        QCOMPARE(x.grid.CopyCsvFile(), 0);
+    }
+    QCOMPARE(x.boxes.errors.size(), 1);
+    QVERIFY2(x.boxes.errors.first().startsWith(sheet ? QStringLiteral("Ｅｘｃｅｌ出力中に")
+                                                     : QStringLiteral("ＣＳＶファイルが作成")),
+             qPrintable(x.boxes.errors.first()));
+    QVERIFY2(x.boxes.errors.first().contains(QStringLiteral("「%1」").arg(path)),
+             qPrintable(x.boxes.errors.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QFileInfo(path).isSymLink(), target == u"link");
+    QVERIFY(viewer.opened.isEmpty());
+}
+
 void TestLibXGrid::cancelledExport() {
     Exchange x(40);
     x.writeFile(utf16({"an earlier file"}));
@@ -453,10 +503,14 @@ void TestLibXGrid::importLines_data() {
         << QStringList{"9|b|1000||"}
         << QStringList{"ＣＳＶ（2行目）を読み込みできません。項目「amount」の値「abc」は"
                        "数値として入れられません。"};
-    QTest::newRow("unbalanced quote reported")
-        << QStringList{"code,name", "1,a", "2,\"b", "3,c"} << true << 1 << QStringList{"1|a|||"}
+    QTest::newRow("unbalanced quote: nothing read")
+        << QStringList{"code,name", "1,a", "2,\"b", "3,c"} << true << 0 << QStringList{}
         << QStringList{"ＣＳＶ（3行目）の引用符「\"」が閉じていません。"
-                       "この行から後は読み込みませんでした。"};
+                       "ファイルは読み込みませんでした。"};
+    QTest::newRow("stray quote: nothing read")
+        << QStringList{"code,name", "1,a", "2,\"b\"c\"", "3,c"} << true << 0 << QStringList{}
+        << QStringList{"ＣＳＶ（3行目）の引用符「\"」の対応が取れていません。"
+                       "ファイルは読み込みませんでした。"};
     QTest::newRow("dates and amounts")
         << QStringList{"code,amount,d", "9,1234.5,2018/03/31"} << true << 1
         << QStringList{"9||1234.5|2018/03/31|"} << QStringList{};

@@ -1,8 +1,10 @@
 #include "exchange/AmountTable.h"
 #include "exchange/ExchangeError.h"
+#include "store/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <limits>
@@ -78,6 +80,8 @@ void TestAmountTable::refusedTargets_data() {
     QTest::newRow("csv into a folder") << false << "." << kCannotCreateCsv;
     QTest::newRow("sheet into a device") << true << "/dev/null" << kSheetFailed;
     QTest::newRow("sheet where no folder is") << true << "no/such/x.xlsx" << kSheetFailed;
+    QTest::newRow("csv onto a data set's file") << false << "A/tables.sqlite" << kCannotCreateCsv;
+    QTest::newRow("sheet onto a data set's file") << true << "A/tables.sqlite" << kSheetFailed;
 }
 
 void TestAmountTable::refusedTargets() {
@@ -86,6 +90,15 @@ void TestAmountTable::refusedTargets() {
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = target.startsWith(u'/') ? target : dir.filePath(target);
+    QByteArray books;
+    if (target.startsWith(u'A')) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("A")));
+        marubo::store::SqliteDb data(path, true, 0);
+        data.exec(QStringLiteral("CREATE TABLE Head (PassWord VARCHAR(20))"));
+    }
+    if (QFile file(path); target.startsWith(u'A') && file.open(QIODevice::ReadOnly))
+        books = file.readAll();
+    const bool there = QFileInfo::exists(path);
     AmountTable table;
     table.titles = QStringList{"科目コード", "合計"};
     table.textColumns = 1;
@@ -97,9 +110,20 @@ void TestAmountTable::refusedTargets() {
             writeAmountCsv(table, path);
         QFAIL("written");
     } catch (const ExchangeError& error) {
-        QCOMPARE(error.message(), message);
+        // What is there is named; a place that takes no file is simply none.
+        if (there)
+            QVERIFY2(error.message().startsWith(message + u'\n') &&
+                         error.message().contains(QStringLiteral("」は")),
+                     qPrintable(error.message()));
+        else
+            QCOMPARE(error.message(), message);
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (!books.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), books);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAmountTable)

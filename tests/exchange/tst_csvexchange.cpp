@@ -131,6 +131,7 @@ private Q_SLOTS:
     void refusedValues();
     void displayedNumbers_data();
     void displayedNumbers();
+    void unbalancedQuote_data();
     void unbalancedQuote();
     void titlesOfTheGrid();
     void refusedLines();
@@ -258,16 +259,42 @@ void TestCsvExchange::displayedNumbers() {
     QCOMPARE(QStringList({values.value(0), values.value(2), values.value(3)}).join(u'|'), row);
 }
 
-void TestCsvExchange::unbalancedQuote() {
-    Exchange x;
-    x.writeLines({"code,name,memo", "1,a,b", "2,\"c,d", "3,e,f", "4,g,h"});
-    Reports reports;
-    QCOMPARE(import(x, reports), qint64(1));
+void TestCsvExchange::unbalancedQuote_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
     // Lines are numbered as in the file: the title line is line 1.
-    QCOMPARE(reports.lines, QStringList{"ＣＳＶ（3行目）の引用符「\"」が閉じていません。"
-                                        "この行から後は読み込みませんでした。"});
-    // Nothing shifted into other columns or lines: the lines before stay.
-    QCOMPARE(x.rows(), QStringList{"1|a|||b||"});
+    const QString nothingRead = QStringLiteral("ファイルは読み込みませんでした。");
+    QTest::newRow("a quote open to the end")
+        << QStringList{"code,name,memo", "1,a,b", "2,\"c,d", "3,e,f", "4,g,h"}
+        << QStringLiteral("ＣＳＶ（3行目）の引用符「\"」が閉じていません。") + nothingRead;
+    QTest::newRow("an inner quote not doubled")
+        << QStringList{"code,name,memo", "1,a,b", "2,\"c\"d\",e", "3,f,g"}
+        << QStringLiteral("ＣＳＶ（3行目）の引用符「\"」の対応が取れていません。") + nothingRead;
+    QTest::newRow("a quote that takes the next lines into its value")
+        << QStringList{"code,name,memo", "1,\"a,b", "2,c,d", "3,\"e\",f"}
+        << QStringLiteral("ＣＳＶ（2行目）の引用符「\"」の対応が取れていません。") + nothingRead;
+    QTest::newRow("a stray quote in the last line")
+        << QStringList{"code,name,memo", "1,a,b", "2,c,d", "3,e\",f"}
+        << QStringLiteral("ＣＳＶ（4行目）の引用符「\"」の対応が取れていません。") + nothingRead;
+}
+
+// Values after a quote that does not pair cannot be told apart: the file is
+// refused whole, with the line, and nothing of it is stored.
+void TestCsvExchange::unbalancedQuote() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    Exchange x;
+    x.append({9, QStringLiteral("before")});
+    x.writeLines(lines);
+    Reports reports;
+    try {
+        import(x, reports);
+        QFAIL("imported");
+    } catch (const ExchangeError& error) {
+        QCOMPARE(error.message(), message);
+    }
+    QVERIFY(reports.lines.isEmpty());
+    QCOMPARE(x.rows(), QStringList{"9|before|||||"});
 }
 
 void TestCsvExchange::titlesOfTheGrid() {
@@ -406,6 +433,7 @@ void TestCsvExchange::exportOntoSpecialFiles_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("/dev/null") << "/dev/null";
     QTest::newRow("a FIFO") << "@fifo";
+    QTest::newRow("the data set's own file") << "@data";
 }
 
 void TestCsvExchange::exportOntoSpecialFiles() {
@@ -415,7 +443,10 @@ void TestCsvExchange::exportOntoSpecialFiles() {
     if (path == u"@fifo") {
         path = QDir(x.folder.path()).filePath(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (path == u"@data") {
+        path = store::tablesFilePath(x.dir);
     }
+    const QStringList rows = x.rows();
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
     ExportCount count;
@@ -424,13 +455,17 @@ void TestCsvExchange::exportOntoSpecialFiles() {
         exportCsv(x.table, x.columns, {path, QStringLiteral("\t"), true}, none, count);
         QFAIL("no error");
     } catch (const ExchangeError& error) {
-        QCOMPARE(error.message(), kCannotCreateCsv);
+        QVERIFY2(error.message().startsWith(kCannotCreateCsv + u'\n'), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("「%1」").arg(path)),
+                 qPrintable(error.message()));
     }
     QCOMPARE(count.lines, qint64(0));
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(x.rows(), rows); // the data set is whole
 }
 
 void TestCsvExchange::failedExportKeepsTheEarlierFile() {

@@ -4,6 +4,8 @@
 #include "exchange/CsvReader.h"
 #include "exchange/CsvWriter.h"
 #include "exchange/Progress.h"
+#include "exchange/SafeFile.h"
+#include "store/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void writerRefusesSpecialFiles_data();
     void writerRefusesSpecialFiles();
     void writerReplacesWholeOrNotAtAll();
+    void outputTargets_data();
+    void outputTargets();
     void printedProgress();
 };
 
@@ -137,6 +141,11 @@ void TestCsvFiles::brokenRecords_data() {
         << QByteArray("a\n\"") + QByteArray(kMaxRecordLength / 2, 'x') + QByteArray("\n") +
                QByteArray(kMaxRecordLength / 2 + 10, 'y') + QByteArray("\n\"\n")
         << QStringList{"1-1:a"} << CsvRecordError::Problem::OpenQuote << qint64(2);
+    QTest::newRow("a stray quote") << QByteArray("a,b\nc,d\"\ne,f\n") << QStringList{"1-1:a|b"}
+                                   << CsvRecordError::Problem::StrayQuote << qint64(2);
+    QTest::newRow("a quote that took lines into its value")
+        << QByteArray("a\n1,\"x\n2,y\n\"z\",w\n") << QStringList{"1-1:a"}
+        << CsvRecordError::Problem::StrayQuote << qint64(2);
 }
 
 void TestCsvFiles::brokenRecords() {
@@ -209,7 +218,11 @@ void TestCsvFiles::writerRefusesSpecialFiles() {
         CsvWriter writer(path);
         QFAIL("no error");
     } catch (const ExchangeError& error) {
-        QCOMPARE(error.message(), kCannotCreateCsv);
+        // What is there is named; a folder that is missing is simply no place.
+        if (existed)
+            QCOMPARE(error.message(), kCannotCreateCsv + u'\n' + outputRefusal(path));
+        else
+            QCOMPARE(error.message(), kCannotCreateCsv);
     }
     // What was there is still there, of the same kind.
     struct stat after {};
@@ -244,6 +257,68 @@ void TestCsvFiles::writerReplacesWholeOrNotAtAll() {
     QCOMPARE(written.readAll(), encodeCsvFile(lines));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("out.csv")});
+}
+
+void TestCsvFiles::outputTargets_data() {
+    QTest::addColumn<QString>("target");  // made by the test, see below
+    QTest::addColumn<QString>("refusal"); // what the refusal calls it; empty when allowed
+    QTest::newRow("nothing there yet") << "new.csv"
+                                       << "";
+    QTest::newRow("an earlier export") << "old.csv"
+                                       << "";
+    QTest::newRow("a data set's file") << "A/tables.sqlite"
+                                       << "データのファイル";
+    QTest::newRow("an empty file of that name") << "empty/tables.sqlite"
+                                                << "データのファイル";
+    QTest::newRow("its journal's name") << "A/tables.sqlite-journal"
+                                        << "データのファイル";
+    QTest::newRow("any SQLite database") << "other.db"
+                                         << "データベース（SQLite）のファイル";
+    QTest::newRow("a data set's folder") << "A"
+                                         << "データのフォルダ";
+    QTest::newRow("a folder") << "plain"
+                              << "フォルダ";
+    QTest::newRow("a device") << "/dev/null"
+                              << "装置などの特殊なファイル";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "装置などの特殊なファイル";
+    QTest::newRow("a link to an earlier export") << "link.csv"
+                                                 << "シンボリックリンク";
+    QTest::newRow("a link to nothing") << "dangling.csv"
+                                       << "シンボリックリンク";
+}
+
+void TestCsvFiles::outputTargets() {
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    TestFolder folder;
+    const QDir root(folder.path());
+    folder.sub(QStringLiteral("A"));
+    folder.sub(QStringLiteral("empty"));
+    folder.sub(QStringLiteral("plain"));
+    {
+        marubo::store::SqliteDb data(root.filePath(QStringLiteral("A/tables.sqlite")), true, 0);
+        data.exec(QStringLiteral("CREATE TABLE Head (PassWord VARCHAR(20))"));
+        marubo::store::SqliteDb other(root.filePath(QStringLiteral("other.db")), true, 0);
+        other.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+    }
+    QVERIFY(!writeBytes(folder, QStringLiteral("old.csv"), "earlier").isEmpty());
+    QVERIFY(!writeBytes(folder, QStringLiteral("empty/tables.sqlite"), {}).isEmpty());
+    QCOMPARE(::mkfifo(QFile::encodeName(root.filePath(QStringLiteral("fifo"))).constData(), 0600),
+             0);
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("old.csv")),
+                        root.filePath(QStringLiteral("link.csv"))));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("none.csv")),
+                        root.filePath(QStringLiteral("dangling.csv"))));
+    const QString path = target.startsWith(u'/') ? target : root.filePath(target);
+    const QString said = outputRefusal(path);
+    if (refusal.isEmpty()) {
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        return;
+    }
+    QVERIFY2(
+        said.contains(QStringLiteral("「%1」は%2").arg(QDir::toNativeSeparators(path), refusal)),
+        qPrintable(said));
 }
 
 void TestCsvFiles::printedProgress() {

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void records_data();
     void records();
     void openQuoteAtTheEnd();
+    void strayQuotes_data();
+    void strayQuotes();
     void exportedLines_data();
     void exportedLines();
     void exportedValuesReadBack();
@@ -47,7 +49,6 @@ void TestCsvFormat::splitting_data() {
         << "\"he said \"\"hi\"\"\",x" << QStringList{"he said \"hi\"", "x"};
     QTest::newRow("only a doubled quote") << "\"\"\"\"" << QStringList{"\""};
     QTest::newRow("text after closing quote") << "\"a\"b,c" << QStringList{"a", "b", "c"};
-    QTest::newRow("quote inside a bare value") << "5\" disk,x" << QStringList{"5\" disk", "x"};
     QTest::newRow("control characters skipped") << "\x01\x02"
                                                    "a,\x03"
                                                    "b"
@@ -93,6 +94,24 @@ void TestCsvFormat::openQuoteAtTheEnd() {
     // rest of the file into the next columns.
     QVERIFY_THROWS_EXCEPTION(ExchangeError, parseCsvText(QStringLiteral("\"abc,d")));
     QVERIFY_THROWS_EXCEPTION(ExchangeError, parseCsvText(QStringLiteral("a,b\n\"c,d\ne,f\ng,h\n")));
+}
+
+void TestCsvFormat::strayQuotes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a quote inside a bare value") << "5\" disk,x";
+    QTest::newRow("a bare value ending in a quote") << "1,abc\",x";
+    QTest::newRow("an inner quote not doubled") << "\"1\",\"部門\"名\",\"B01\"";
+    QTest::newRow("a quote in what follows a closing quote") << "\"abc\"def\",x";
+    QTest::newRow("a quote that takes the next lines into its value")
+        << "1,\"abc,x\n2,def,y\n3,\"ghi\",z\n";
+    QTest::newRow("in a later record") << "a,b\nc,d\"\ne,f";
+}
+
+// A quote that does not pair leaves the values after it in doubt: refused,
+// not shifted into other columns.
+void TestCsvFormat::strayQuotes() {
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(ExchangeError, parseCsvText(text));
 }
 
 void TestCsvFormat::exportedLines_data() {

@@ -2,10 +2,12 @@
 #include "support/XlsxFile.h"
 
 #include "exchange/ExchangeError.h"
+#include "exchange/SafeFile.h"
 #include "exchange/SheetExport.h"
 #include "exchange/SheetText.h"
 #include "exchange/XlsxWriter.h"
 #include "store/Session.h"
+#include "store/Sqlite.h"
 #include "store/Table.h"
 
 #include <QDir>
@@ -223,6 +225,7 @@ void TestXlsx::nothingLeftAfterFailure_data() {
     QTest::newRow("a missing folder") << "missing";
     QTest::newRow("a device") << "/dev/null";
     QTest::newRow("a folder in the file's place") << "folder";
+    QTest::newRow("a database in the file's place") << "database";
 }
 
 void TestXlsx::nothingLeftAfterFailure() {
@@ -239,19 +242,31 @@ void TestXlsx::nothingLeftAfterFailure() {
         path = QDir(folder.path()).filePath(QStringLiteral("none/out.xlsx"));
     } else if (where == u"folder") {
         QVERIFY(QDir(dir).mkdir(QStringLiteral("out.xlsx")));
+    } else if (where == u"database") {
+        store::SqliteDb data(path, true, 0);
+        data.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
     } else {
         path = where;
     }
     struct stat before {};
     const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    QByteArray bytes;
+    if (QFile file(path); existed && where != u"/dev/null" && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
     try {
         XlsxWriter writer(path, gridStyle());
         writer.addRow({"a"});
         writer.finish();
         QFAIL("no error");
     } catch (const ExchangeError& error) {
-        QCOMPARE(error.message(), kSheetFailed);
+        // What is there is named; a place that takes no file is simply none.
+        if (existed)
+            QCOMPARE(error.message(), kSheetFailed + u'\n' + outputRefusal(path));
+        else
+            QCOMPARE(error.message(), kSheetFailed);
     }
+    if (QFile file(path); !bytes.isEmpty() && file.open(QIODevice::ReadOnly))
+        QCOMPARE(file.readAll(), bytes);
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after) == 0, existed);
     if (existed)

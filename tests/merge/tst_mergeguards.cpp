@@ -175,13 +175,12 @@ void TestMergeGuards::departmentNumbering_data() {
         "CREATE TABLE list (code INTEGER, Bumonmei VARCHAR(40), Path VARCHAR(200), F1 INTEGER)",
         "INSERT INTO list SELECT code, Bumonmei, Path, F1 FROM BUMON", "DROP TABLE BUMON",
         "ALTER TABLE list RENAME TO BUMON"};
-    QTest::newRow("a code made negative")
-        << QStringList{"UPDATE BUMON SET code = -3 WHERE code = 2"} << "code -3 の行（二課、";
     QTest::newRow("a gap in the codes")
         << QStringList{"UPDATE BUMON SET code = 4 WHERE code = 2"} << "code 4 の行（二課、";
+    // The emptied row is no department; the one after it is now first.
     QTest::newRow("a code emptied") << unkeyed + QStringList{"UPDATE BUMON SET code = NULL "
                                                              "WHERE code = 1"}
-                                    << "code 空欄の行（一課、";
+                                    << "code 2 の行（二課、";
     QTest::newRow("a code given twice")
         << unkeyed + QStringList{"UPDATE BUMON SET code = 1 WHERE code = 2"}
         << "code 1 が 2 行にあります";

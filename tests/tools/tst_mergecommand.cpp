@@ -3,6 +3,7 @@
 #include "merge/RunLock.h"
 #include "sample/SampleDataSets.h"
 #include "store/DataSetFile.h"
+#include "store/Sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -48,6 +49,32 @@ QStringList filesBelow(const QString& folder) {
     return files;
 }
 
+// Every row of the A level's department tables, in key order, as text.
+QStringList departmentRows(const QString& aLevel) {
+    marubo::store::SqliteDb db(marubo::store::tablesFilePath(aLevel), false, 1000);
+    QStringList rows;
+    for (const QString& sql :
+         {QStringLiteral("SELECT * FROM denpyou1 ORDER BY FlgT, SNo, Sub_No"),
+          QStringLiteral("SELECT * FROM Mkamoku ORDER BY B_ID, code"),
+          QStringLiteral("SELECT * FROM Mkamoku2 ORDER BY B_ID, SNo"),
+          QStringLiteral("SELECT * FROM Mhojokamoku ORDER BY B_ID, kamoku_CD, hojo_CD")}) {
+        marubo::store::SqliteStatement query(db, sql);
+        while (query.step()) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(query.handle()); ++c)
+                values << query.column(c).toString();
+            rows << values.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// The sample's list without its department 2, renumbered as the run asks.
+void shortenList(const QString& aLevel) {
+    TestFolder::sql(aLevel, {QStringLiteral("DELETE FROM BUMON WHERE code = 2"),
+                             QStringLiteral("UPDATE BUMON SET code = code - 1 WHERE code > 2")});
+}
+
 void setPassWord(const QString& folder, const QString& passWord) {
     TestFolder::sql(folder, {QStringLiteral("UPDATE Head SET PassWord = '%1'").arg(passWord)});
 }
@@ -69,6 +96,9 @@ private Q_SLOTS:
     void oneRunPerALevel_data();
     void oneRunPerALevel();
     void historyAndRestore();
+    void shortenedList();
+    void reportNeverReplacesData_data();
+    void reportNeverReplacesData();
 };
 
 void TestMergeCommand::mergesTheSample() {
@@ -287,6 +317,94 @@ void TestMergeCommand::historyAndRestore() {
     QCOMPARE(
         mergeCommand(workdir + QStringList{QStringLiteral("--history"), sample.aLevel}).exitCode,
         2);
+}
+
+// Rows of a department the list no longer has: refused without
+// --remove-unlisted, with nothing written; removed with it, so that the A level
+// is what one run with the shorter list makes of a fresh one.
+void TestMergeCommand::shortenedList() {
+    TestFolder folder;
+    const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
+    const QStringList workdir{QStringLiteral("--workdir"), folder.sub(QStringLiteral("start"))};
+    QCOMPARE(mergeCommand(workdir + QStringList{sample.aLevel}).exitCode, 0);
+    shortenList(sample.aLevel);
+    const QStringList before = filesBelow(folder.path());
+
+    const Result refused = mergeCommand(workdir + QStringList{sample.aLevel});
+    QCOMPARE(refused.exitCode, 1);
+    const QString said = refused.out.join(u'\n');
+    QVERIFY2(said.contains(QStringLiteral("・部門番号 4（前回の集計元「%1」")
+                               .arg(QDir::toNativeSeparators(sample.bLevels.last()))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("伝票明細 61 行（借方 19,804,462、貸方 19,804,462）")),
+             qPrintable(said));
+    QVERIFY2(refused.out.last().contains(QStringLiteral("--remove-unlisted")), qPrintable(said));
+    QCOMPARE(filesBelow(folder.path()), before); // not a byte written, no record
+
+    const Result removed =
+        mergeCommand(workdir + QStringList{QStringLiteral("--remove-unlisted"), sample.aLevel});
+    QCOMPARE(removed.exitCode, 0);
+    QVERIFY2(removed.out.join(u'\n').contains(
+                 QStringLiteral("部門番号 4 の行を、A階層から削除しました")),
+             qPrintable(removed.out.join(u'\n')));
+
+    TestFolder other;
+    const auto fresh = marubo::sample::writeSampleDataSets(other.sub(QStringLiteral("data")), {});
+    shortenList(fresh.aLevel);
+    QCOMPARE(mergeCommand(
+                 {QStringLiteral("--workdir"), other.sub(QStringLiteral("start")), fresh.aLevel})
+                 .exitCode,
+             0);
+    const QStringList rows = departmentRows(sample.aLevel);
+    QVERIFY(rows.size() > 100);
+    QCOMPARE(rows, departmentRows(fresh.aLevel));
+}
+
+void TestMergeCommand::reportNeverReplacesData_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("dryRun");
+    QTest::newRow("the A level's file") << "A/tables.sqlite" << false;
+    QTest::newRow("the A level's file, dry run") << "A/tables.sqlite" << true;
+    QTest::newRow("a B level's file") << "B01/tables.sqlite" << false;
+    QTest::newRow("the start folder's file") << "start/tables.sqlite" << false;
+    QTest::newRow("the A level's folder") << "A" << false;
+    QTest::newRow("a device") << "/dev/null" << false;
+    QTest::newRow("a link to a report") << "link.csv" << false;
+}
+
+// --report is refused before the run when it names a data file, a folder, a
+// device or a link: the message names it, and nothing is written anywhere.
+void TestMergeCommand::reportNeverReplacesData() {
+    QFETCH(QString, target);
+    QFETCH(bool, dryRun);
+    TestFolder folder;
+    const QDir root(folder.path());
+    const auto sample = marubo::sample::writeSampleDataSets(folder.path(), {});
+    const QStringList workdir{QStringLiteral("--workdir"), folder.sub(QStringLiteral("start"))};
+    QCOMPARE(mergeCommand(workdir + QStringList{sample.aLevel}).exitCode, 0);
+    QFile earlier(root.filePath(QStringLiteral("earlier.csv")));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier report");
+    earlier.close();
+    QVERIFY(QFile::link(earlier.fileName(), root.filePath(QStringLiteral("link.csv"))));
+    const QString path = target.startsWith(u'/') ? target : root.filePath(target);
+    const QStringList before = filesBelow(folder.path());
+
+    QStringList arguments = workdir;
+    if (dryRun)
+        arguments << QStringLiteral("--dry-run");
+    const Result result =
+        mergeCommand(arguments + QStringList{QStringLiteral("--report"), path, sample.aLevel});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out.size(), 1);
+    QVERIFY2(
+        result.out.first().contains(QStringLiteral("「%1」は").arg(QDir::toNativeSeparators(path))),
+        qPrintable(result.out.first()));
+    QVERIFY(result.err.isEmpty()); // no department was started
+    QCOMPARE(filesBelow(folder.path()), before);
+    QCOMPARE(QFileInfo(path).isSymLink(), target == u"link.csv");
+    if (target == u"/dev/null")
+        QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestMergeCommand)
