@@ -328,7 +328,7 @@ void TestSummaryWindow::oneMeasureFails() {
     QCOMPARE(shown.table().rowCount(), 0);
     QVERIFY(shown.window->statusLabel->text().contains(QStringLiteral("前年実績")));
     shown.window->setMeasure(SummaryMeasure::Budget);
-    QCOMPARE(shown.table().rowCount(), 5);
+    QCOMPARE(shown.table().rowCount(), 6); // five accounts and the 合計 row
 }
 
 void TestSummaryWindow::notAnALevel() {
