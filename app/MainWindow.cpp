@@ -4,6 +4,7 @@
 #include "controls/LibXGrid.h"
 #include "controls/UiFont.h"
 #include "merge/DryRunCopies.h"
+#include "merge/RestoreRun.h"
 #include "util/Abort.h"
 #include "util/UserError.h"
 
@@ -249,6 +250,9 @@ void TMain::FormActivate() {
     if (activated_ || closing_)
         return;
     activated_ = true;
+    // Before anything else reads the records or opens the A level.
+    for (const QString& note : marubo::completeInterruptedWork(state.workFolder(), kBusyTimeoutMs))
+        boxes_->showMessage(this, note);
     bool remembered = false;
     QString path;
     try {
@@ -353,9 +357,24 @@ bool TMain::readyToRun() {
     return guarded([this] { state.Bumon.checkBrowseMode(); });
 }
 
+void TMain::completeInterruptedWork() {
+    if (RunHistory(state.StartDir).interruptedRestores().isEmpty())
+        return;
+    // A restore interrupted by another program of this start-up directory
+    // rewrites the A level: the window lets go of it and opens it anew.
+    if (!LibXGrid1->commitPendingEdit())
+        LibXGrid1->discardPendingEdit();
+    state.FormClose();
+    state.dm.Session1.setActive(false);
+    for (const QString& note : marubo::completeInterruptedWork(state.workFolder(), kBusyTimeoutMs))
+        boxes_->showMessage(this, note);
+    guarded([this] { init(); });
+}
+
 void TMain::Button1Click() {
     if (!readyToRun())
         return;
+    completeInterruptedWork();
     setRunning(true);
     guarded([this] {
         MergeRun run(state.dm, state.Bumon, *this);
@@ -417,6 +436,7 @@ private:
 void TMain::BtnTrialClick() {
     if (!readyToRun())
         return;
+    completeInterruptedWork();
     setRunning(true);
     guarded([this] {
         QApplication::setOverrideCursor(Qt::WaitCursor); // copying takes a moment
@@ -465,6 +485,7 @@ void TMain::BtnTrialClick() {
 void TMain::BtnUndoClick() {
     if (running_ || !pathBoxSettled())
         return;
+    completeInterruptedWork();
     HistoryWindow history(state.StartDir, this);
     history.restore = [this](int number) { restoreRun(number); };
     history.showReport = [this](int number) {
@@ -503,7 +524,8 @@ bool TMain::restoreRun(int number) {
     const bool restored = guarded([&] {
         RunHistory history(state.StartDir);
         const RunRecord undo =
-            marubo::restoreRun(history, number, state.workFolder(), kBusyTimeoutMs);
+            marubo::restoreRun(history, number, state.workFolder(), kBusyTimeoutMs,
+                               [this](const QString& note) { boxes_->showMessage(this, note); });
         boxes_->showMessage(this, QStringLiteral("%1 回目の実行の前の状態に戻しました"
                                                  "（この操作は %2 回目として記録しました）。")
                                       .arg(number)

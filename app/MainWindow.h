@@ -122,6 +122,9 @@ private:
     void progress(qsizetype done, qsizetype count) override;
     void processEvents() override;
     void setRunning(bool running);
+    // Completes a restore another program of this start-up directory left
+    // half-way, letting go of the A level for it.
+    void completeInterruptedWork();
     // Settles the path box and the list before a run; false when the run must not start.
     bool readyToRun();
 

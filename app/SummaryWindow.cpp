@@ -151,7 +151,8 @@ SummaryWindow::SummaryWindow(const QString& aLevel, MessageBoxes* boxes, QWidget
     connect(measureBox, &QComboBox::currentIndexChanged, this, &SummaryWindow::showMeasure);
     connect(refreshButton, &QPushButton::clicked, this, &SummaryWindow::refresh);
     connect(stopButton, &QPushButton::clicked, this, &SummaryWindow::stop);
-    connect(table, &QTableView::doubleClicked, this, &SummaryWindow::openFigure);
+    // Activation is a double-click, or Enter on the current cell.
+    connect(table, &QTableView::activated, this, &SummaryWindow::openFigure);
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, &SummaryWindow::showProgress);
     refresh();

@@ -56,6 +56,7 @@ FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget* parent)
     connect(frozen_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             follow(horizontalHeader()));
     connect(frozen_, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
+    connect(frozen_, &QTableView::activated, this, &QTableView::activated);
 }
 
 void FrozenColumnsView::setModel(QAbstractItemModel* model) {

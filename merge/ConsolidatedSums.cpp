@@ -154,8 +154,11 @@ qint64 checkedAdd(qint64 sum, qint64 amount, bool subtracted, SummaryMeasure mea
     return result;
 }
 
+// `lineCodes`: the accounts the voucher lines name, so that every measure lists
+// the same accounts, whether or not it has a figure for them.
 Summary build(ALevelBooks& books, SummaryMeasure measure, const NumberSlots& numbers,
-              const QList<SideTerm>& sides, qint64 rowsRead) {
+              const QList<SideTerm>& sides, const QList<const AccountSlots*>& lineCodes,
+              qint64 rowsRead) {
     Summary summary;
     summary.measure = measure;
     summary.folder = books.folder();
@@ -180,6 +183,9 @@ Summary build(ALevelBooks& books, SummaryMeasure measure, const NumberSlots& num
     for (const SideTerm& side : sides)
         for (int slot = 1; slot < side.sums->accounts.count(); ++slot)
             codes.emplace(side.sums->accounts.code(slot), false);
+    for (const AccountSlots* named : lineCodes)
+        for (int slot = 1; slot < named->count(); ++slot)
+            codes.emplace(named->code(slot), false);
 
     auto addRow = [&](const std::string& code, bool hasCode) -> bool {
         std::vector<qint64> row(size_t(columnCount), 0);
@@ -238,7 +244,8 @@ qint64 largestRowid(store::SqliteDb& db, const QString& table) {
 }
 
 // The pass over the voucher lines: the debit side (Lcode, Lkingaku) and the
-// credit side (Rcode, Rkingaku), each when asked for.
+// credit side (Rcode, Rkingaku). The codes of both sides are always gathered
+// (every measure lists them); the amounts of a side only when asked for.
 struct LinePass {
     NumberSlots numbers;
     SideSums debit;
@@ -246,42 +253,47 @@ struct LinePass {
     qint64 rows = 0;
 
     void run(ALevelBooks& books, bool withDebit, bool withCredit, const SummaryProgress& progress) {
-        QString fields = QStringLiteral("rowid, FlgT");
+        QString fields = QStringLiteral("rowid, FlgT, Lcode, Rcode");
         if (withDebit)
-            fields += QStringLiteral(", Lcode, Lkingaku");
+            fields += QStringLiteral(", Lkingaku");
         if (withCredit)
-            fields += QStringLiteral(", Rcode, Rkingaku");
+            fields += QStringLiteral(", Rkingaku");
         const qint64 estimate = progress ? largestRowid(books.db(), QStringLiteral("denpyou1")) : 0;
         store::SqliteStatement lines(books.db(),
                                      QStringLiteral("SELECT %1 FROM denpyou1").arg(fields),
                                      QStringLiteral("A階層の伝票明細（denpyou1）を読めません。"));
         sqlite3_stmt* row = lines.handle();
-        const int creditAt = withDebit ? 4 : 2;
+        const bool summing = withDebit || withCredit;
+        const int creditAmountAt = withDebit ? 5 : 4;
         while (lines.step()) {
-            qint64 number;
-            if (!storedNumber(row, 1, number))
-                books.badLineValue(sqlite3_column_int64(row, 0), QStringLiteral("FlgT"),
-                                   kNumberKind);
-            const int column = numbers.slotOf(number);
-            if (withDebit)
-                addSide(books, debit, row, 2, column, QStringLiteral("Lkingaku"),
-                        SummaryMeasure::Debit);
-            if (withCredit)
-                addSide(books, credit, row, creditAt, column, QStringLiteral("Rkingaku"),
-                        SummaryMeasure::Credit);
+            const int debitAccount =
+                debit.accounts.slotOf(sqlite3_column_text(row, 2), sqlite3_column_bytes(row, 2));
+            const int creditAccount =
+                credit.accounts.slotOf(sqlite3_column_text(row, 3), sqlite3_column_bytes(row, 3));
+            if (summing) {
+                qint64 number;
+                if (!storedNumber(row, 1, number))
+                    books.badLineValue(sqlite3_column_int64(row, 0), QStringLiteral("FlgT"),
+                                       kNumberKind);
+                const int column = numbers.slotOf(number);
+                if (withDebit)
+                    addSide(books, debit, row, debitAccount, 4, column, QStringLiteral("Lkingaku"),
+                            SummaryMeasure::Debit);
+                if (withCredit)
+                    addSide(books, credit, row, creditAccount, creditAmountAt, column,
+                            QStringLiteral("Rkingaku"), SummaryMeasure::Credit);
+            }
             if (++rows % kProgressEvery == 0)
                 reportProgress(progress, rows, estimate);
         }
     }
 
 private:
-    void addSide(ALevelBooks& books, SideSums& side, sqlite3_stmt* row, int codeAt, int column,
-                 const QString& amountField, SummaryMeasure measure) {
+    void addSide(ALevelBooks& books, SideSums& side, sqlite3_stmt* row, int account, int amountAt,
+                 int column, const QString& amountField, SummaryMeasure measure) {
         qint64 amount;
-        if (!storedAmount(row, codeAt + 1, amount))
+        if (!storedAmount(row, amountAt, amount))
             books.badLineValue(sqlite3_column_int64(row, 0), amountField, kAmountKind);
-        const int account = side.accounts.slotOf(sqlite3_column_text(row, codeAt),
-                                                 sqlite3_column_bytes(row, codeAt));
         if (!side.add(column, account, amount))
             overflow(measure, accountText(side.accounts.code(account)),
                      books.department(numbers.numbers()[size_t(column)]).name);
@@ -347,29 +359,33 @@ QList<Summary> summarize(ALevelBooks& books, const QList<SummaryMeasure>& measur
     }
     books.accountNames();
     books.department(0);
+    // The lines are read even for the master measures alone: the accounts
+    // that only lines name are listed under every measure.
     LinePass lines;
-    if (debit || credit)
-        lines.run(books, debit, credit, progress);
+    lines.run(books, debit, credit, progress);
     MasterPass master;
     if (!masters.isEmpty())
         master.run(books, masters);
 
+    const QList<const AccountSlots*> lineCodes{&lines.debit.accounts, &lines.credit.accounts};
     QList<Summary> result;
     for (SummaryMeasure measure : measures) {
         switch (measure) {
         case SummaryMeasure::Debit:
-            result << build(books, measure, lines.numbers, {{&lines.debit, false}}, lines.rows);
+            result << build(books, measure, lines.numbers, {{&lines.debit, false}}, lineCodes,
+                            lines.rows);
             break;
         case SummaryMeasure::Credit:
-            result << build(books, measure, lines.numbers, {{&lines.credit, false}}, lines.rows);
+            result << build(books, measure, lines.numbers, {{&lines.credit, false}}, lineCodes,
+                            lines.rows);
             break;
         case SummaryMeasure::Difference:
             result << build(books, measure, lines.numbers,
-                            {{&lines.debit, false}, {&lines.credit, true}}, lines.rows);
+                            {{&lines.debit, false}, {&lines.credit, true}}, lineCodes, lines.rows);
             break;
         default:
             result << build(books, measure, master.numbers, {{&master.sums[measure], false}},
-                            master.rows);
+                            lineCodes, master.rows);
             break;
         }
     }

@@ -63,9 +63,10 @@ public:
 
 // The sums of `measures`, all read in one snapshot of the A level, with at
 // most one pass over the voucher lines (all line measures at once) and one
-// over Mkamoku. The accounts are those of the account masters (every B_ID)
-// and those the measure's lines name; a row for lines without an account code
-// is added only when its sums are not all zero. Throws UserError for a value
+// over Mkamoku. Every measure lists the same accounts: those of the account
+// masters (every B_ID) and those any voucher line names, on either side (so
+// the lines are read for the master measures too); a row for lines without an
+// account code is added only when its sums are not all zero. Throws UserError for a value
 // that is not an amount or a department number (naming its row), for a sum
 // beyond the range of amounts, and for a master field the A level lacks.
 QList<Summary> summarize(ALevelBooks& books, const QList<SummaryMeasure>& measures,

@@ -70,8 +70,13 @@ MergeRun::Outcome MergeRun::run() {
         ui_.showMessage(kNoDepartments);
         return Outcome::Stopped;
     }
-    RunLock lock(dm_.Database3.directory());
-    QString refusal = lock.acquire();
+    // One run per start-up directory and one per A level, from anywhere.
+    RunLocks locks(dm_.Database3.directory(), RunLock::runAction());
+    QString refusal = locks.acquireStartFolder();
+    if (refusal.isEmpty())
+        refusal = locks.acquireALevel(dm_.Database1.directory());
+    if (refusal.isEmpty() && options_.recorded)
+        refusal = interruptedWorkProblem();
     if (refusal.isEmpty())
         refusal = problemBeforeRun();
     if (!refusal.isEmpty()) {
@@ -85,8 +90,8 @@ MergeRun::Outcome MergeRun::run() {
     if (options_.recorded) {
         RunHistory history(startFolderOf(dm_.Database3.directory()));
         try {
-            record_ = history.begin(RunRecord::Kind::Merge, dm_.Database1.directory(),
-                                    bLevelFolders(), dm_.Session1.busyTimeout());
+            record_ = history.begin(dm_.Database1.directory(), bLevelFolders(),
+                                    dm_.Session1.busyTimeout());
         } catch (const UserError& error) {
             ui_.showMessage(error.message());
             return Outcome::Stopped;
@@ -120,6 +125,8 @@ MergeRun::Outcome MergeRun::run() {
             result.reason = error.message();
             throw;
         }
+        if (result.outcome == DepartmentResult::Outcome::Merged)
+            noteMerged();
         ui_.progress(i + 1, count); // the gauge is full when the last one is done
         departments_.next();
     }
@@ -165,22 +172,49 @@ QStringList MergeRun::bLevelFolders() {
     return folders;
 }
 
-void MergeRun::finishRecord(const QString& outcome) {
-    if (!record_)
-        return;
+QStringList MergeRun::mergedDepartments() const {
     QStringList merged;
     for (const DepartmentResult& result : results_)
         if (result.outcome == DepartmentResult::Outcome::Merged)
             merged << QStringLiteral("%1 %2").arg(result.number).arg(result.name);
+    return merged;
+}
+
+void MergeRun::noteMerged() {
+    if (!record_)
+        return;
+    // A run that is killed still says what it merged; a note that cannot be
+    // written is made good by the record's end.
+    try {
+        RunHistory(startFolderOf(dm_.Database3.directory()))
+            .noteMerged(*record_, mergedDepartments());
+    } catch (const std::exception&) {
+    }
+}
+
+void MergeRun::finishRecord(const QString& outcome) {
+    if (!record_)
+        return;
     // A record that cannot be completed must not hide how the run ended.
     try {
         writeReportTable(report(), record_->folder);
         RunHistory history(startFolderOf(dm_.Database3.directory()));
-        history.finish(*record_, outcome, merged);
-        if (outcome == RunRecord::completed())
-            history.prune();
+        history.finish(*record_, outcome, mergedDepartments());
+        history.prune();
     } catch (const std::exception&) {
     }
+}
+
+QString MergeRun::interruptedWorkProblem() {
+    RunHistory history(startFolderOf(dm_.Database3.directory()));
+    // The start-up directory's lock is held: what a killed run left is tidied.
+    history.tidyInterrupted();
+    if (history.interruptedRestores().isEmpty())
+        return {};
+    // Completed by the window's start, a restore and the batch command before
+    // they open the A level; only one interrupted while this list was open is left.
+    return QStringLiteral("途中で終わった元に戻す処理があるため、集計処理を始めません。"
+                          "もう一度実行すると、先にその処理を最後まで行います。");
 }
 
 QString MergeRun::completionText() const {

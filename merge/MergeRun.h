@@ -83,6 +83,9 @@ private:
     QString originalFolder(const QString& listedPath) const;
     void noteRowsFromOtherFolder(DepartmentResult& result) const;
     QStringList bLevelFolders();
+    QString interruptedWorkProblem();
+    QStringList mergedDepartments() const;
+    void noteMerged();
     void finishRecord(const QString& outcome);
     void oneDepartment(qsizetype index, qsizetype count, DepartmentResult& result);
     void checkCountedOnce(const DepartmentResult& department);

@@ -1,18 +1,17 @@
 #include "RunHistory.h"
 
 #include "DepartmentList.h"
-#include "RunLock.h"
+#include "RecordFiles.h"
+#include "store/DataFileBytes.h"
 #include "store/DataSetFile.h"
-#include "store/EngineError.h"
 #include "store/FileBackup.h"
-#include "store/Sqlite.h"
+#include "store/OwnFiles.h"
+#include "util/UserError.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
+#include <QStorageInfo>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -22,7 +21,9 @@ namespace marubo {
 namespace {
 
 const QString kManifest = QStringLiteral("manifest.json");
-const QString kALevelFile = QStringLiteral("A.sqlite");
+constexpr qint64 kManifestLimit = 1 << 20;
+// Room for the manifest, the report and the Bumon copies besides the A level.
+constexpr qint64 kSpaceMargin = 1 << 20;
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -32,104 +33,60 @@ QString absoluteFolder(const QString& folder) {
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-QJsonObject toJson(const RunRecord& record) {
-    QJsonArray bLevels;
-    for (const RunRecord::SavedBumon& saved : record.bLevels)
-        bLevels.append(QJsonObject{{"folder", saved.folder}, {"file", saved.file}});
-    return QJsonObject{
-        {"number", record.number},
-        {"kind", record.kind == RunRecord::Kind::Merge ? "merge" : "restore"},
-        {"started", record.started.toString(Qt::ISODate)},
-        {"ended", record.ended.isValid() ? record.ended.toString(Qt::ISODate) : QString()},
-        {"aLevel", record.aLevel},
-        {"bLevels", bLevels},
-        {"outcome", record.outcome},
-        {"merged", QJsonArray::fromStringList(record.merged)},
-        {"restoredRun", record.restoredRun},
-    };
-}
-
-std::optional<RunRecord> fromJson(const QJsonObject& json, const QString& folder) {
-    RunRecord record;
-    record.number = json.value("number").toInt();
-    if (record.number <= 0)
-        return std::nullopt;
-    record.kind = json.value("kind").toString() == u"restore" ? RunRecord::Kind::Restore
-                                                              : RunRecord::Kind::Merge;
-    record.started = QDateTime::fromString(json.value("started").toString(), Qt::ISODate);
-    record.ended = QDateTime::fromString(json.value("ended").toString(), Qt::ISODate);
-    record.aLevel = json.value("aLevel").toString();
-    for (const QJsonValue& value : json.value("bLevels").toArray())
-        record.bLevels << RunRecord::SavedBumon{value.toObject().value("folder").toString(),
-                                                value.toObject().value("file").toString()};
-    record.outcome = json.value("outcome").toString();
-    for (const QJsonValue& value : json.value("merged").toArray())
-        record.merged << value.toString();
-    record.restoredRun = json.value("restoredRun").toInt();
-    record.folder = folder;
-    return record;
-}
-
 UserError cannotSave(const QString& reason) {
     return UserError(QStringLiteral("集計前の状態を保存できないため、処理を始めません。\n") +
                      reason);
 }
 
-// A saved file must be there and whole before anything is put back from it.
-void checkSaved(const RunRecord& record, const QString& file) {
-    const QString broken = QStringLiteral("%1 回目の記録の保存データ「%2」が見つからないか"
-                                          "壊れているため、元に戻せません。")
-                               .arg(record.number)
-                               .arg(native(file));
-    if (!QFileInfo(file).isFile())
-        throw UserError(broken);
-    try {
-        store::SqliteDb db(file, false, 0);
-        store::SqliteStatement check(db, QStringLiteral("PRAGMA quick_check"));
-        if (!check.step() || check.column(0).toString() != u"ok")
-            throw UserError(broken);
-    } catch (const store::EngineError&) {
-        throw UserError(broken);
-    }
+std::optional<RunRecord> readRecord(const QString& folder) {
+    QFile manifest(store::regularFileIn(folder, kManifest));
+    if (manifest.fileName().isEmpty() || manifest.size() > kManifestLimit ||
+        !manifest.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument json = QJsonDocument::fromJson(manifest.readAll());
+    if (!json.isObject())
+        return std::nullopt;
+    return RunRecord::fromJson(json.object(), folder);
 }
 
-void checkFolder(const RunRecord& record, const QString& folder, const QString& what) {
-    if (!QFileInfo::exists(store::tablesFilePath(folder)))
-        throw UserError(QStringLiteral("%1のフォルダ「%2」にデータが見つかりません。"
-                                       "%3 回目の記録を取った後に移動されたか削除されたため、"
-                                       "元に戻せません。")
-                            .arg(what, native(folder))
-                            .arg(record.number));
+bool isRecordNumber(const QString& name) {
+    bool isNumber = false;
+    return name.toInt(&isNumber) > 0 && isNumber && name == QString::number(name.toInt());
+}
+
+// The nearest folder of `path` that exists, for the disk it lies on.
+QString existingPart(QString path) {
+    while (!QFileInfo(path).isDir() && QFileInfo(path).absolutePath() != path)
+        path = QFileInfo(path).absolutePath();
+    return path;
 }
 
 } // namespace
 
-QString RunRecord::aLevelSnapshot() const {
-    return QDir(folder).filePath(kALevelFile);
-}
-
-QString RunRecord::outcomeText() const {
-    if (kind == Kind::Restore)
-        return QStringLiteral("%1 回目の前に戻す：%2").arg(restoredRun).arg(outcome);
-    return outcome;
-}
-
 RunHistory::RunHistory(const QString& startDir)
     : folder_(QDir(startDir).filePath(QStringLiteral("Backup"))) {}
 
+QStringList RunHistory::recordFolders() const {
+    QStringList folders;
+    const QDir dir(folder_);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (isRecordNumber(name) && store::isRealFolder(dir.filePath(name)))
+            folders << dir.filePath(name);
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return QFileInfo(a).fileName().toInt() < QFileInfo(b).fileName().toInt();
+    });
+    return folders;
+}
+
 QList<RunRecord> RunHistory::records() const {
     QList<RunRecord> records;
-    const QDir dir(folder_);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile manifest(QDir(dir.filePath(name)).filePath(kManifest));
-        if (!manifest.open(QIODevice::ReadOnly))
+    for (const QString& folder : recordFolders()) {
+        // A restore still to be completed is not shown half-written.
+        if (!store::regularFileIn(folder, journalName()).isEmpty())
             continue;
-        const QJsonDocument json = QJsonDocument::fromJson(manifest.readAll());
-        if (const auto record = fromJson(json.object(), dir.filePath(name)))
-            records << *record;
+        if (const auto record = readRecord(folder))
+            records.prepend(*record);
     }
-    std::sort(records.begin(), records.end(),
-              [](const RunRecord& a, const RunRecord& b) { return a.number > b.number; });
     return records;
 }
 
@@ -140,62 +97,104 @@ std::optional<RunRecord> RunHistory::find(int number) const {
     return std::nullopt;
 }
 
-void RunHistory::write(const RunRecord& record) const {
-    QSaveFile file(QDir(record.folder).filePath(kManifest));
-    const QByteArray text = QJsonDocument(toJson(record)).toJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw UserError(QStringLiteral("実行の記録「%1」を書き込めません。"
-                                       "フォルダの場所と書き込み権限を確認してください。")
-                            .arg(native(file.fileName())));
+void RunHistory::checkSpace(qint64 needed) const {
+    const qint64 available =
+        freeBytes ? freeBytes() : QStorageInfo(existingPart(folder_)).bytesAvailable();
+    if (available < 0 || needed <= available)
+        return;
+    const auto megabytes = [](qint64 bytes) {
+        return QString::number(bytes / 1048576.0, 'f', 1);
+    };
+    throw UserError(QStringLiteral("記録の保存先「%1」のディスクの空きが足りません"
+                                   "（必要 約 %2 MB、空き %3 MB）。"
+                                   "ディスクの空きを増やしてからやり直してください。")
+                        .arg(native(folder_), megabytes(needed), megabytes(available)));
 }
 
-RunRecord RunHistory::begin(RunRecord::Kind kind, const QString& aLevel, const QStringList& bLevels,
-                            int busyTimeoutMs) {
+RunRecord RunHistory::create(RunRecord::Kind kind, const QString& aLevel) {
     RunRecord record;
     record.kind = kind;
     record.started = QDateTime::currentDateTime();
     record.aLevel = absoluteFolder(aLevel);
     record.outcome = RunRecord::running();
-    const QList<RunRecord> earlier = records();
-    record.number = earlier.isEmpty() ? 1 : earlier.first().number + 1;
-    // Folders left by a record that could not be described are not reused.
-    while (QFileInfo::exists(QDir(folder_).filePath(QString::number(record.number))))
+    const QStringList folders = recordFolders();
+    record.number = folders.isEmpty() ? 1 : QFileInfo(folders.last()).fileName().toInt() + 1;
+    // Whatever else lies there (a file, a link) is not reused.
+    while (QFileInfo(QDir(folder_).filePath(QString::number(record.number))).exists() ||
+           QFileInfo(QDir(folder_).filePath(QString::number(record.number))).isSymLink())
         ++record.number;
     record.folder = QDir(folder_).filePath(QString::number(record.number));
-    if (!QDir().mkpath(record.folder))
-        throw cannotSave(QStringLiteral("フォルダ「%1」を作れません。"
-                                        "起動フォルダの場所と書き込み権限を確認してください。")
-                             .arg(native(record.folder)));
+    if (!store::makeFolder(folder_) || !store::makeFolder(record.folder))
+        throw UserError(QStringLiteral("フォルダ「%1」を作れません。"
+                                       "起動フォルダの場所と書き込み権限を確認してください。")
+                            .arg(native(record.folder)));
+    return record;
+}
+
+RunRecord RunHistory::begin(const QString& aLevel, const QStringList& bLevels, int busyTimeoutMs) {
+    const QString aFile = store::tablesFilePath(absoluteFolder(aLevel));
+    // The B levels whose Bumon the run may change, each once.
+    QStringList folders{absoluteFolder(aLevel)};
+    for (const QString& bLevel : bLevels) {
+        const QString folder = absoluteFolder(bLevel);
+        if (QFileInfo::exists(store::tablesFilePath(folder)) &&
+            std::none_of(folders.begin(), folders.end(),
+                         [&](const QString& other) { return sameFolder(folder, other); }))
+            folders << folder;
+    }
+    folders.removeFirst();
+    RunRecord record;
     try {
-        store::backupFile(store::tablesFilePath(record.aLevel), record.aLevelSnapshot(),
-                          busyTimeoutMs);
-        QStringList saved{record.aLevel};
-        for (const QString& bLevel : bLevels) {
-            const QString folder = absoluteFolder(bLevel);
-            const QString file = store::tablesFilePath(folder);
-            if (!QFileInfo::exists(file) ||
-                std::any_of(saved.begin(), saved.end(),
-                            [&](const QString& other) { return sameFolder(folder, other); }))
-                continue;
-            const QString name = QStringLiteral("Bumon-%1.sqlite")
-                                     .arg(record.bLevels.size() + 1, 2, 10, QChar(u'0'));
-            try {
-                store::copyTable(file, QStringLiteral("Bumon"), QDir(record.folder).filePath(name),
-                                 busyTimeoutMs);
-            } catch (const store::EngineError& error) {
-                if (error.kind() == store::EngineError::Kind::NotFound)
-                    continue; // no Bumon: a run cannot change it either
-                throw;
-            }
-            saved << folder;
-            record.bLevels << RunRecord::SavedBumon{folder, name};
+        checkSpace(QFileInfo(aFile).size() + kSpaceMargin);
+        record = create(RunRecord::Kind::Merge, aLevel);
+    } catch (const UserError& error) {
+        throw cannotSave(error.message());
+    }
+    try {
+        {
+            // A read transaction keeps writers out while the file is copied.
+            store::SqliteDb a(aFile, false, busyTimeoutMs);
+            a.exec(QStringLiteral("BEGIN"));
+            store::SqliteStatement(a, QStringLiteral("SELECT count(*) FROM sqlite_schema")).step();
+            record.aLevelIdentity = store::fileIdentity(aFile);
+            saveALevel(a, record);
         }
+        std::vector<std::unique_ptr<store::SqliteDb>> open;
+        QList<BumonSource> sources;
+        for (const QString& folder : folders) {
+            const QString file = store::tablesFilePath(folder);
+            auto db = std::make_unique<store::SqliteDb>(file, false, busyTimeoutMs);
+            db->exec(QStringLiteral("BEGIN"));
+            BumonSource source{db.get(), {}, {}};
+            source.columns = store::tableColumns(*db, QStringLiteral("Bumon"), &source.table);
+            if (source.columns.isEmpty())
+                continue; // no Bumon: a run cannot change it either
+            record.bLevels << RunRecord::SavedBumon{
+                folder,
+                {},
+                QStringLiteral("B%1").arg(record.bLevels.size() + 1, 2, 10, QChar(u'0')),
+                store::fileIdentity(file)};
+            sources << source;
+            open.push_back(std::move(db));
+        }
+        saveBumonTables(sources, record, busyTimeoutMs);
+        open.clear();
         write(record);
     } catch (const std::exception& error) {
-        QDir(record.folder).removeRecursively();
+        store::removeTree(record.folder);
         throw cannotSave(failureText(error));
     }
     return record;
+}
+
+void RunHistory::write(const RunRecord& record) const {
+    store::writeFileAtomically(QDir(record.folder).filePath(kManifest),
+                               QJsonDocument(record.toJson()).toJson());
+}
+
+void RunHistory::noteMerged(RunRecord& record, const QStringList& merged) {
+    record.merged = merged;
+    write(record);
 }
 
 void RunHistory::finish(RunRecord& record, const QString& outcome, const QStringList& merged) {
@@ -206,64 +205,44 @@ void RunHistory::finish(RunRecord& record, const QString& outcome, const QString
 }
 
 void RunHistory::discard(const RunRecord& record) {
-    QDir(record.folder).removeRecursively();
+    store::removeTree(record.folder);
 }
 
 void RunHistory::prune() {
     const QList<RunRecord> all = records();
     for (qsizetype i = kKept; i < all.size(); ++i)
-        QDir(all[i].folder).removeRecursively();
+        store::removeTree(all[i].folder);
 }
 
-RunRecord restoreRun(RunHistory& history, int number, const QString& workFolder,
-                     int busyTimeoutMs) {
-    RunLock lock(workFolder);
-    if (const QString refusal = lock.acquire(); !refusal.isEmpty())
-        throw UserError(refusal);
-    const std::optional<RunRecord> found = history.find(number);
-    if (!found)
-        throw UserError(QStringLiteral("%1 回目の実行の記録はありません。").arg(number));
-    const RunRecord& run = *found;
-    checkSaved(run, run.aLevelSnapshot());
-    checkFolder(run, run.aLevel, QStringLiteral("A階層"));
-    QStringList bLevels;
-    for (const RunRecord::SavedBumon& saved : run.bLevels) {
-        checkSaved(run, QDir(run.folder).filePath(saved.file));
-        checkFolder(run, saved.folder, QStringLiteral("B階層"));
-        bLevels << saved.folder;
-    }
-
-    RunRecord undo = history.begin(RunRecord::Kind::Restore, run.aLevel, bLevels, busyTimeoutMs);
-    undo.restoredRun = number;
-    bool aLevelRestored = false;
-    try {
-        // Every B level is held and staged first, so that a file in use stops
-        // the restore before anything is written.
-        std::vector<std::unique_ptr<store::TableRestore>> staged;
-        for (const RunRecord::SavedBumon& saved : run.bLevels)
-            staged.push_back(std::make_unique<store::TableRestore>(
-                store::tablesFilePath(saved.folder), QStringLiteral("Bumon"),
-                QDir(run.folder).filePath(saved.file), busyTimeoutMs));
-        store::restoreFile(run.aLevelSnapshot(), store::tablesFilePath(run.aLevel), busyTimeoutMs);
-        aLevelRestored = true;
-        for (const auto& restore : staged)
-            restore->commit();
-    } catch (const std::exception& error) {
-        if (!aLevelRestored) {
-            history.discard(undo); // nothing was changed
-            throw UserError(QStringLiteral("元に戻せませんでした。何も変更していません。\n") +
-                            failureText(error));
+QList<int> RunHistory::tidyInterrupted() {
+    QList<int> stopped;
+    for (const QString& folder : recordFolders()) {
+        if (!store::regularFileIn(folder, journalName()).isEmpty())
+            continue;
+        // Files a write cut short leaves beside the file it was to replace.
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.new")}, QDir::Files))
+            store::removeFile(QDir(folder).filePath(name));
+        if (!QFileInfo(QDir(folder).filePath(kManifest)).isSymLink() &&
+            !QFileInfo::exists(QDir(folder).filePath(kManifest))) {
+            store::removeTree(folder); // saving was cut short: nothing refers to it
+            continue;
         }
-        history.finish(undo, RunRecord::failed());
-        throw UserError(
-            QStringLiteral("A階層は元に戻しましたが、B階層の部門の一部を戻せませんでした。"
-                           "%1 回目の記録で、この操作の前に戻せます。\n")
-                .arg(undo.number) +
-            failureText(error));
+        std::optional<RunRecord> record = readRecord(folder);
+        if (record && record->outcome == RunRecord::running()) {
+            record->outcome = RunRecord::stopped();
+            write(*record);
+            stopped << record->number;
+        }
     }
-    history.finish(undo, RunRecord::completed());
-    history.prune();
-    return undo;
+    return stopped;
+}
+
+QStringList RunHistory::interruptedRestores() const {
+    QStringList folders;
+    for (const QString& folder : recordFolders())
+        if (!store::regularFileIn(folder, journalName()).isEmpty())
+            folders << folder;
+    return folders;
 }
 
 } // namespace marubo

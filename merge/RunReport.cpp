@@ -93,7 +93,7 @@ RunReport RunReport::of(const QList<DepartmentResult>& results,
                                  QStringLiteral("フォルダ"), QStringLiteral("結果"),
                                  QStringLiteral("集計行数"), QStringLiteral("追加行数"),
                                  QStringLiteral("合算行数")};
-    for (const QString& reason : {QStringLiteral("伝票番号1000000以上"), QStringLiteral("FlgT空欄"),
+    for (const QString& reason : {QStringLiteral("伝票番号1000000以上"), QStringLiteral("部門空欄"),
                                   QStringLiteral("部門コードが負"),
                                   QStringLiteral("集計対象外の部門"), QStringLiteral("配賦額なし")})
         report.columns << QStringLiteral("%1（%2）").arg(kNotCarried, reason);

@@ -3,7 +3,7 @@
 # work to do shows how far it has got, on one line.
 
 MARUBO_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libsqlite3-dev libcurl4-openssl-dev
-                 libxlsxwriter-dev fonts-noto-cjk xdg-utils xvfb xauth e2fsprogs dpkg-dev qt6-translations-l10n)
+                 libxlsxwriter-dev libzstd-dev fonts-noto-cjk xdg-utils xvfb xauth e2fsprogs dpkg-dev qt6-translations-l10n)
 
 marubo_missing_packages() {
     local package

@@ -1,21 +1,26 @@
 #include "EngineError.h"
 
+#include <sqlite3.h>
+
 namespace marubo::store {
 
-EngineError::EngineError(Kind kind, const QString& message) : UserError(message), kind_(kind) {}
+EngineError::EngineError(Kind kind, const QString& message, int sqliteCode)
+    : UserError(message), kind_(kind), sqliteCode_(sqliteCode) {}
 
 EngineError keyViolation(const QString& table, const EngineError& refusal,
                          const QStringList& keyParts) {
-    const QString detail = refusal.message().section(QLatin1Char('\n'), -1);
-    if (!detail.contains(QStringLiteral("UNIQUE")))
+    const int code = refusal.sqliteCode();
+    if (code != SQLITE_CONSTRAINT_UNIQUE && code != SQLITE_CONSTRAINT_PRIMARYKEY &&
+        code != SQLITE_CONSTRAINT_ROWID)
         return EngineError(
             EngineError::Kind::KeyViolation,
-            QStringLiteral("テーブル「%1」の制約に合わないため、このレコードは保存できません。\n%2")
-                .arg(table, detail));
-    return EngineError(
-        EngineError::Kind::KeyViolation,
-        QStringLiteral("テーブル「%1」に同じキー（%2）のレコードがすでにあります。\n%3")
-            .arg(table, keyParts.join(QStringLiteral(", ")), detail));
+            QStringLiteral("テーブル「%1」の制約に合わないため、このレコードは保存できません。")
+                .arg(table),
+            code);
+    return EngineError(EngineError::Kind::KeyViolation,
+                       QStringLiteral("テーブル「%1」に同じキー（%2）のレコードがすでにあります。")
+                           .arg(table, keyParts.join(QStringLiteral(", "))),
+                       code);
 }
 
 } // namespace marubo::store

@@ -8,8 +8,8 @@
 namespace marubo::store {
 
 // An error of the database engine. The message is for the user: it names the
-// table, field or folder concerned and ends with SQLite's own text where there
-// is one.
+// table, field or folder concerned, in Japanese only (SQLite's own English
+// text is never part of it).
 class EngineError : public UserError {
 public:
     enum class Kind {
@@ -25,12 +25,15 @@ public:
         State,        // an operation that the data set's state does not allow
     };
 
-    EngineError(Kind kind, const QString& message);
+    // `sqliteCode`: SQLite's extended result code behind the error, if any.
+    EngineError(Kind kind, const QString& message, int sqliteCode = 0);
 
     Kind kind() const { return kind_; }
+    int sqliteCode() const { return sqliteCode_; }
 
 private:
     Kind kind_;
+    int sqliteCode_;
 };
 
 // The error for a row of `table` that SQLite refused (`refusal`, a KeyViolation

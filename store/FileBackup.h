@@ -3,7 +3,7 @@
 #include "Sqlite.h"
 
 #include <QString>
-#include <memory>
+#include <QStringList>
 
 namespace marubo::store {
 
@@ -13,30 +13,40 @@ namespace marubo::store {
 // held by another program past `busyTimeoutMs` gives EngineError(Locked).
 void backupFile(const QString& from, const QString& to, int busyTimeoutMs);
 
-// Puts the data file `file` back as the copy `snapshot` holds it, page for page,
-// in one transaction: a failure leaves `file` as it was.
-void restoreFile(const QString& snapshot, const QString& file, int busyTimeoutMs);
+// Makes a new data file, about to receive a copy, write without a journal: a
+// copy cut short is removed with whatever it was made for.
+void createCopyFile(SqliteDb& target);
 
-// Copies the table `table` of the data file `from` (its own CREATE statement
-// and every row) into the data file `to`, which must not have it yet.
-void copyTable(const QString& from, const QString& table, const QString& to, int busyTimeoutMs);
-
-// Puts the rows of `table` in the data file `file` back as the same table holds
-// them in `snapshot`: the rows are replaced inside a write transaction that
-// stays open, holding the file, until commit(); without it nothing changes.
-class TableRestore {
+// Puts every page of the data file of `source` into the data file of
+// `target`, in one transaction of `target`. The constructor takes the target
+// exclusively at once (waiting up to `busyTimeoutMs` for its readers and
+// writers, else EngineError(Locked) naming the target) and writes nothing;
+// run() copies and commits. Without run() nothing changes.
+class PageCopy {
 public:
-    TableRestore(const QString& file, const QString& table, const QString& snapshot,
-                 int busyTimeoutMs);
-    ~TableRestore();
-    TableRestore(const TableRestore&) = delete;
-    TableRestore& operator=(const TableRestore&) = delete;
+    PageCopy(SqliteDb& target, SqliteDb& source, int busyTimeoutMs);
+    ~PageCopy();
+    PageCopy(const PageCopy&) = delete;
+    PageCopy& operator=(const PageCopy&) = delete;
 
-    void commit();
+    void run();
 
 private:
-    std::unique_ptr<SqliteDb> db_;
-    bool committed_ = false;
+    SqliteDb& target_;
+    SqliteDb& source_;
+    sqlite3_backup* backup_ = nullptr;
+    int busyTimeoutMs_;
 };
+
+// The columns of `table` in the data file of `db`, in order; empty when the
+// file has no such table. `name` receives the table's name as the file spells it.
+QStringList tableColumns(SqliteDb& db, const QString& table, QString* name = nullptr);
+// Creates `table` in the data file of `db` with the given columns and no
+// declared types, so that every value copied into it is kept exactly as it was.
+void createPlainTable(SqliteDb& db, const QString& table, const QStringList& columns);
+// Copies every row of `fromTable` into `toTable` by column name, on the two
+// connections as they stand (inside their callers' transactions). Each
+// error names the file it comes from.
+void copyRows(SqliteDb& from, const QString& fromTable, SqliteDb& to, const QString& toTable);
 
 } // namespace marubo::store

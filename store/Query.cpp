@@ -53,11 +53,20 @@ void Query::execSql() {
         connection->begin();
     try {
         for (const TranslatedStatement& statement : statements) {
-            SqliteStatement prepared = connection->takeStatement(statement.sql);
             const sqlite3_int64 before = sqlite3_total_changes64(db.handle());
-            while (prepared.step())
-                ;
-            connection->giveBack(std::move(prepared));
+            try {
+                SqliteStatement prepared = connection->takeStatement(statement.sql);
+                while (prepared.step())
+                    ;
+                connection->giveBack(std::move(prepared));
+            } catch (const EngineError& error) {
+                // A script is the program's own: its failing statement is named.
+                throw EngineError(
+                    error.kind(),
+                    QStringLiteral("SQL文を実行できません：%1\n").arg(statement.sql.simplified()) +
+                        error.message(),
+                    error.sqliteCode());
+            }
             // After other statements the count still holds an earlier statement's rows.
             if (sqlite3_total_changes64(db.handle()) != before)
                 rowsAffected_ += sqlite3_changes64(db.handle());

@@ -94,17 +94,18 @@ EngineError sqliteError(sqlite3* db, int rc, const QString& file, const QString&
                 text = QStringLiteral("項目「%1」がありません（データ「%2」）。")
                            .arg(detail.mid(16), where);
             } else {
-                text =
-                    QStringLiteral("データ「%1」でデータベースエラーが発生しました。").arg(where);
+                text = QStringLiteral("データ「%1」でデータベースエラーが発生しました"
+                                      "（エラー番号 %2）。")
+                           .arg(where)
+                           .arg(rc);
             }
             break;
         }
         }
     }
-    QString message = context.isEmpty() ? text : context + QLatin1Char('\n') + text;
-    const char* detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    message += QStringLiteral("\n（%1）").arg(QString::fromUtf8(detail));
-    return EngineError(kind, message);
+    // SQLite's own words are English and its statements are not for the
+    // user: the message says what was being done and what went wrong.
+    return EngineError(kind, context.isEmpty() ? text : context + QLatin1Char('\n') + text, rc);
 }
 
 } // namespace
@@ -187,9 +188,7 @@ SqliteStatement::SqliteStatement(SqliteDb& db, const QString& sql, const QString
         sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &st_, nullptr);
     if (rc != SQLITE_OK) {
         st_ = nullptr;
-        db.fail(rc, context.isEmpty()
-                        ? QStringLiteral("SQL文を実行できません：%1").arg(sql.simplified())
-                        : context);
+        db.fail(rc, context);
     }
 }
 
@@ -293,13 +292,13 @@ void SqliteStatement::bind(int index, const QVariant& value) {
         }
     }
     if (rc != SQLITE_OK)
-        db_->fail(rc, QStringLiteral("SQL文に値を渡せません：%1").arg(sql_.simplified()));
+        db_->fail(rc, context_);
 }
 
 void SqliteStatement::bindInt64(int index, qint64 value) {
     const int rc = sqlite3_bind_int64(st_, index, value);
     if (rc != SQLITE_OK)
-        db_->fail(rc, QStringLiteral("SQL文に値を渡せません：%1").arg(sql_.simplified()));
+        db_->fail(rc, context_);
 }
 
 bool SqliteStatement::step() {
@@ -309,9 +308,7 @@ bool SqliteStatement::step() {
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(st_);
-    db_->fail(rc, context_.isEmpty()
-                      ? QStringLiteral("SQL文を実行できません：%1").arg(sql_.simplified())
-                      : context_);
+    db_->fail(rc, context_);
 }
 
 int SqliteStatement::columnCount() const {

@@ -9,6 +9,7 @@
 #include "exchange/SafeFile.h"
 #include "merge/DryRunCopies.h"
 #include "merge/MergeRun.h"
+#include "merge/RestoreRun.h"
 #include "merge/RunHistory.h"
 #include "select/BumonSelection.h"
 #include "store/DataSetFile.h"
@@ -93,13 +94,17 @@ const QString kUsage = QStringLiteral(
     "                 A階層に、部門の一覧にない部門番号の行（一覧から外した部門の前回の\n"
     "                 集計結果）があるとき、それを削除してから集計します。この指定が\n"
     "                 ないときは、その行を示して、何も変更せずに終了します（終了コード 1）。\n"
-    "  --report FILE  集計報告を CSV ファイル（UTF-8、カンマ区切り）に書きます。\n"
-    "                 データのファイル（SQLite）、フォルダ、装置、リンクには書きません。\n"
+    "  --report FILE  集計報告を CSV ファイル（UTF-8、カンマ区切り）に書きます\n"
+    "                 （途中で止まった集計も）。データのファイル（SQLite）、フォルダ、\n"
+    "                 装置、リンクには書きません。\n"
     "  --history      記録された実行を新しい順に一行ずつ出します（タブ区切り: 回、開始日時、\n"
     "                 A階層、結果、併合した部門）。\n"
-    "  --restore N    N 回目の実行の前の状態に、A階層と各B階層の部門の表を戻します。\n"
-    "                 戻す前の状態も新しい記録として保存します。\n"
+    "  --restore N    N 回目の実行の前の状態に、A階層と各B階層の部門の表を戻します\n"
+    "                 （すべて戻すか、何も変えないか）。戻す前の状態も新しい記録として\n"
+    "                 保存します。\n"
     "  -h, --help     この説明を表示します。\n"
+    "\n"
+    "どの使い方でも、途中で終わった集計や元に戻す処理があれば、先にその後始末をします。\n"
     "\n"
     "終了コード:\n"
     "  0  フォルダの指定がある部門をすべて集計した（--history、--restore: できた）\n"
@@ -121,6 +126,10 @@ void reportLinesNotCarried(const MergeRun& run, QTextStream& out) {
                 << Qt::endl;
 }
 
+QString workFolderOf(const QString& startDir) {
+    return QDir(startDir).filePath(QStringLiteral("WKData"));
+}
+
 // One line for each skipped department whose rows in the A level another
 // folder wrote.
 void reportRowsFromOtherFolders(const MergeRun& run, QTextStream& out) {
@@ -134,6 +143,9 @@ void reportRowsFromOtherFolders(const MergeRun& run, QTextStream& out) {
 
 int listHistory(const QString& startDir) {
     QTextStream out(stdout);
+    // What a killed run or restore left is completed before it is listed.
+    for (const QString& note : completeInterruptedWork(workFolderOf(startDir), kBusyTimeoutMs))
+        QTextStream(stderr) << note << Qt::endl;
     for (const RunRecord& record : RunHistory(startDir).records())
         out << QStringList{QString::number(record.number), record.started.toString(Qt::ISODate),
                            QDir::toNativeSeparators(record.aLevel), record.outcomeText(),
@@ -153,8 +165,9 @@ int restore(const QString& startDir, const QString& numberText) {
     }
     RunHistory history(startDir);
     try {
-        const RunRecord undo = restoreRun(
-            history, number, QDir(startDir).filePath(QStringLiteral("WKData")), kBusyTimeoutMs);
+        const RunRecord undo =
+            restoreRun(history, number, workFolderOf(startDir), kBusyTimeoutMs,
+                       [](const QString& note) { QTextStream(stdout) << note << Qt::endl; });
         QTextStream(stdout) << QStringLiteral("%1 回目の実行の前の状態に戻しました"
                                               "（この操作は %2 回目として記録しました）。")
                                    .arg(number)
@@ -182,6 +195,10 @@ void printReport(const RunReport& report, QTextStream& out) {
 // its B levels. Returns the exit status.
 int merge(const QString& aLevel, bool dryRun, bool removeUnlisted, const QString& reportFile) {
     QTextStream err(stderr);
+    // What a killed run or restore left is completed before the A level is read.
+    for (const QString& note :
+         completeInterruptedWork(workFolderOf(QDir::currentPath()), kBusyTimeoutMs))
+        QTextStream(stdout) << note << Qt::endl;
     std::optional<DryRunCopies> copies;
     if (dryRun) {
         if (!QFileInfo::exists(store::tablesFilePath(aLevel))) {
@@ -219,22 +236,39 @@ int merge(const QString& aLevel, bool dryRun, bool removeUnlisted, const QString
             return copies->inOriginalTerms(path);
         };
     MergeRun run(dm, state.Bumon, answers, options);
-    const MergeRun::Outcome outcome = run.run();
+    const auto report = [&] {
+        RunReport report = run.report();
+        if (copies)
+            for (QVariantList& row : report.rows)
+                for (QVariant& value : row)
+                    if (value.typeId() == QMetaType::QString)
+                        value = copies->inOriginalTerms(value.toString());
+        return report;
+    };
+    MergeRun::Outcome outcome;
+    try {
+        outcome = run.run();
+    } catch (...) {
+        // The report the record keeps is written whatever ended the run.
+        if (!reportFile.isEmpty() && !run.results().isEmpty()) {
+            try {
+                writeReportCsv(report(), reportFile);
+            } catch (const std::exception& error) {
+                err << failureText(error) << Qt::endl;
+            }
+        }
+        throw;
+    }
     state.FormClose();
     QTextStream out(stdout);
     reportLinesNotCarried(run, out);
     reportRowsFromOtherFolders(run, out);
-    RunReport report = run.report();
     if (copies) {
-        for (QVariantList& row : report.rows)
-            for (QVariant& value : row)
-                if (value.typeId() == QMetaType::QString)
-                    value = copies->inOriginalTerms(value.toString());
         out << QStringLiteral("試算: A階層とB階層のファイルは変更していません。") << Qt::endl;
-        printReport(report, out);
+        printReport(report(), out);
     }
     if (!reportFile.isEmpty() && !run.results().isEmpty())
-        writeReportCsv(report, reportFile);
+        writeReportCsv(report(), reportFile);
     if (outcome != MergeRun::Outcome::Completed)
         return 1;
     return run.missingFolders() > 0 ? 3 : 0;

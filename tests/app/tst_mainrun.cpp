@@ -30,6 +30,8 @@ using marubo::test::RecordedBoxes;
 
 namespace {
 
+QStringList aLevel(const QString& folder);
+
 // Message boxes that also note how full the window's gauge was at each message.
 struct GaugeBoxes : RecordedBoxes {
     QProgressBar* gauge = nullptr;
@@ -92,6 +94,18 @@ struct WindowRun {
         QTest::mouseClick(trial ? window->BtnTrial : window->Button1, Qt::LeftButton);
         answerer.stop();
     }
+
+    // Two runs, an account amount of a B level changed in between; the A
+    // level's rows after the first.
+    QStringList twoRunsWithAChange() {
+        merge();
+        const QStringList afterFirst = aLevel(sample.aLevel);
+        test::TestFolder::sql(
+            sample.bLevels[0],
+            {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
+        merge();
+        return afterFirst;
+    }
 };
 
 // Every file below `folder` with a digest of its bytes.
@@ -152,6 +166,7 @@ private Q_SLOTS:
     void summaryAfterTheRun();
     void trialChangesNoFile();
     void restoreFromTheWindow();
+    void startCompletesAnInterruptedRestore();
     void reportFromTheListOfRuns();
 };
 
@@ -518,12 +533,7 @@ void TestMainRun::trialChangesNoFile() {
 
 void TestMainRun::restoreFromTheWindow() {
     WindowRun run;
-    run.merge();
-    const QStringList afterFirst = aLevel(run.sample.aLevel);
-    test::TestFolder::sql(
-        run.sample.bLevels[0],
-        {"UPDATE Mkamoku SET 当初予算 = coalesce(当初予算, 0) + 1 WHERE B_ID > 0"});
-    run.merge();
+    const QStringList afterFirst = run.twoRunsWithAChange();
     QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
 
     HistoryWindow history(run.window->state.StartDir);
@@ -546,6 +556,43 @@ void TestMainRun::restoreFromTheWindow() {
     run.boxes.answer = false; // a no changes nothing
     QVERIFY(!run.window->restoreRun(1));
     QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
+}
+
+void TestMainRun::startCompletesAnInterruptedRestore() {
+    WindowRun run;
+    const QStringList afterFirst = run.twoRunsWithAChange();
+    const QString start = run.window->state.StartDir;
+    run.boxes.gauge = nullptr;
+    run.window.reset(); // the window is closed
+    run.dm.reset();
+
+    // Another program's restore of run 2 is killed when it has begun to write
+    // the B levels, its journal written, nothing committed.
+    QProcess restore;
+    restore.start(QStringLiteral(RESTORE_CHILD_PATH),
+                  {start, QStringLiteral("2"), QStringLiteral("on:tables.sqlite-journal")});
+    QVERIFY(restore.waitForFinished(60000));
+    QCOMPARE(restore.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(RunHistory(start).interruptedRestores().size(), 1);
+    QVERIFY(aLevel(run.sample.aLevel) != afterFirst);
+
+    // The window's start completes it before it opens the A level.
+    run.boxes.messages.clear();
+    run.dm = std::make_unique<TDM>();
+    run.window = std::make_unique<TMain>(*run.dm, &run.boxes);
+    run.boxes.gauge = run.window->Gauge1;
+    run.window->show();
+    for (int i = 0; i < 100 && !run.window->activated(); ++i)
+        QTest::qWait(10);
+    QVERIFY(run.window->activated());
+    QVERIFY2(!run.boxes.messages.isEmpty() &&
+                 run.boxes.messages.first().contains(QStringLiteral("最後まで行いました")),
+             qPrintable(run.boxes.messages.join(u'\n')));
+    QVERIFY(RunHistory(start).interruptedRestores().isEmpty());
+    QCOMPARE(RunHistory(start).records().first().outcomeText(),
+             QStringLiteral("2 回目の前に戻す：完了"));
+    QCOMPARE(aLevel(run.sample.aLevel), afterFirst);
+    QCOMPARE(run.window->state.Bumon.recordCount(), 4); // and opens the A level restored
 }
 
 // 報告 in the list of runs opens a report that takes the clicks while the

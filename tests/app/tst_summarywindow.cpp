@@ -176,7 +176,10 @@ void TestSummaryWindow::linesBehindAFigure() {
     TestFolder folder;
     Shown shown(makeSummaryALevel(folder));
     const int row = shown.rowOf("5110");
-    QVERIFY(shown.window->openFigure(shown.table().index(row, 3))); // 1:さくら園
+    // Enter on the current cell opens its lines, as a double-click does.
+    shown.window->table->setFocus();
+    shown.window->table->setCurrentIndex(shown.table().index(row, 3)); // 1:さくら園
+    QTest::keyClick(shown.window->table, Qt::Key_Return);
     FigureLinesWindow* lines = shown.window->linesWindow();
     QVERIFY(lines && lines->isVisible());
     QAbstractItemModel& model = *lines->table->model();
@@ -198,9 +201,13 @@ void TestSummaryWindow::linesBehindAFigure() {
     QVERIFY2(lines->folderLabel->text().contains(QStringLiteral("/data/B01")),
              qPrintable(lines->folderLabel->text()));
 
-    // The 合計 column: every department's lines, each naming its own folder.
+    // The 合計 column, by a double-click: every department's lines, each naming
+    // its own folder.
     shown.window->setMeasure(SummaryMeasure::Credit);
-    QVERIFY(shown.window->openFigure(shown.table().index(shown.rowOf("1110"), 5)));
+    QTableView& table = *shown.window->table;
+    const QRect total = table.visualRect(table.model()->index(shown.rowOf("1110"), 5));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, total.center());
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, total.center());
     lines = shown.window->linesWindow();
     QCOMPARE(lines->table->model()->rowCount(), 4);
     QVERIFY(lines->sumLabel->text().contains(QStringLiteral("183,200.5（表の値と一致）")));
@@ -328,7 +335,7 @@ void TestSummaryWindow::oneMeasureFails() {
     QCOMPARE(shown.table().rowCount(), 0);
     QVERIFY(shown.window->statusLabel->text().contains(QStringLiteral("前年実績")));
     shown.window->setMeasure(SummaryMeasure::Budget);
-    QCOMPARE(shown.table().rowCount(), 5);
+    QCOMPARE(shown.table().rowCount(), 6); // five accounts and the 合計 row
 }
 
 void TestSummaryWindow::notAnALevel() {

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void linesAddUpToEveryCell();
     void linesOfOneCell();
     void rowWithoutAccountCode();
+    void everyMeasureListsTheSameAccounts();
     void refusedValues_data();
     void refusedValues();
     void notAnALevel_data();
@@ -164,6 +165,32 @@ void TestConsolidated::rowWithoutAccountCode() {
     QCOMPARE(lines.sum, 3330000);
     // Lines without a code whose amounts are zero (20003/1) make no row.
     QVERIFY(summarize(books, SummaryMeasure::Credit).accounts.first().hasCode);
+}
+
+void TestConsolidated::everyMeasureListsTheSameAccounts() {
+    TestFolder folder;
+    const QString a = makeSummaryALevel(folder);
+    // 9980 is named by one debit line only, and by no master.
+    putRows(a, "denpyou1", {voucherLine(20004, 1, "2017-05-04", "9980", "1110", 5, 5, 2)});
+    ALevelBooks books(a);
+    const auto codesOf = [](const Summary& summary) {
+        QStringList codes;
+        for (const SummaryAccount& account : summary.accounts)
+            codes << account.code;
+        return codes;
+    };
+    const QStringList expected{"1110", "4110", "5110", "6001", "9980", "9990"};
+    for (SummaryMeasure measure : summaryMeasures()) {
+        QCOMPARE(codesOf(summarize(books, measure)), expected);
+        const Summary figures =
+            summarize(books, summaryMeasures())[summaryMeasures().indexOf(measure)];
+        QCOMPARE(codesOf(figures), expected);
+    }
+    const Summary credit = summarize(books, SummaryMeasure::Credit);
+    const qsizetype row = codesOf(credit).indexOf("9980");
+    QCOMPARE(credit.rowTotals[size_t(row)], 0);
+    const Summary debit = summarize(books, SummaryMeasure::Debit);
+    QCOMPARE(debit.cell(codesOf(debit).indexOf("9980"), debit.columnOf(2)), 50000);
 }
 
 void TestConsolidated::refusedValues_data() {

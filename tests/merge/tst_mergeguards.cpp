@@ -86,8 +86,16 @@ void TestMergeGuards::secondRunIsRefused() {
     RunLock other(t.h.state->workFolder());
     QVERIFY(other.acquire().isEmpty()); // another run holds the work folder
     QCOMPARE(t.h.merge(), MergeRun::Outcome::Stopped);
-    QCOMPARE(t.h.messages,
-             QStringList{"別の集計処理が実行中です。終わってからやり直してください。"});
+    QCOMPARE(t.h.messages.size(), 1);
+    // The message says who holds the lock, where and since when.
+    const QStringList said = t.h.messages.first().split(u'\n');
+    QCOMPARE(said.first(),
+             QStringLiteral("別の集計処理が実行中です。終わってからやり直してください。"));
+    QVERIFY2(
+        said.last().contains(QStringLiteral("PC「%1」").arg(QSysInfo::machineHostName())) &&
+            said.last().contains(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))) &&
+            said.last().contains(QDir::toNativeSeparators(t.h.state->StartDir)),
+        qPrintable(said.last()));
     QCOMPARE(t.h.dialogs, 0);
     QCOMPARE(everything(t.a), t.wholeA);
 }

@@ -2,6 +2,7 @@
 
 #include "merge/DepartmentSources.h"
 #include "merge/ReportSummary.h"
+#include "merge/RestoreRun.h"
 #include "merge/RunHistory.h"
 #include "merge/UnlistedDepartments.h"
 

@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/Query.h"
 #include "store/Session.h"
+#include "store/Sqlite.h"
 #include "store/Table.h"
 
 #include <QDir>
@@ -80,6 +81,27 @@ QStringList rowsOf(const QString& folder, const QString& table, const QStringLis
         lines << values.join(QLatin1Char('|'));
     }
     return lines;
+}
+
+QStringList everyRow(const QString& folder) {
+    store::SqliteDb db(store::tablesFilePath(folder), false, 1000);
+    store::SqliteStatement tables(
+        db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"));
+    QStringList names;
+    while (tables.step())
+        names << tables.column(0).toString();
+    QStringList rows;
+    for (const QString& name : names) {
+        store::SqliteStatement all(db,
+                                   QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
+        while (all.step()) {
+            QStringList values{name};
+            for (int c = 0; c < all.columnCount(); ++c)
+                values << all.column(c).toString();
+            rows << values.join(u'|');
+        }
+    }
+    return rows;
 }
 
 } // namespace marubo::test

@@ -31,4 +31,8 @@ QString makeALevel(const TestFolder& folder, const QString& name, const QString&
 QStringList rowsOf(const QString& folder, const QString& table, const QStringList& fields,
                    const QString& order, const QString& where = {});
 
+// Every row of every table of the data set in `folder`, table by table in
+// name order, each row with its table's name and its values.
+QStringList everyRow(const QString& folder);
+
 } // namespace marubo::test

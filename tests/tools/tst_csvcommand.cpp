@@ -98,7 +98,7 @@ void TestCsvCommand::summary_data() {
     QTest::addColumn<QString>("measure");
     QTest::newRow("借方 by default") << QStringList{} << "7"
                                      << "借方";
-    QTest::newRow("予算") << QStringList{"--measure", "予算"} << "6"
+    QTest::newRow("予算") << QStringList{"--measure", "予算"} << "7"
                           << "予算";
     QTest::newRow("貸方, the option first") << QStringList{"--measure=貸方"} << "7"
                                             << "貸方";

@@ -1,5 +1,6 @@
 #include "support/TestFolder.h"
 
+#include "merge/RunLock.h"
 #include "sample/SampleDataSets.h"
 #include "store/DataSetFile.h"
 #include "store/Sqlite.h"
@@ -89,6 +90,11 @@ private Q_SLOTS:
     void stops();
     void argumentsAndHelp();
     void dryRunChangesNoFile();
+    void dryRunAnswersAsTheRun_data();
+    void dryRunAnswersAsTheRun();
+    void reportWhateverEndedTheRun();
+    void oneRunPerALevel_data();
+    void oneRunPerALevel();
     void historyAndRestore();
     void shortenedList();
     void reportNeverReplacesData_data();
@@ -197,6 +203,89 @@ void TestMergeCommand::dryRunChangesNoFile() {
     written.close();
     QVERIFY(QFile::remove(report));
     QCOMPARE(filesBelow(folder.path()), before); // not a byte changed, nothing added
+}
+
+void TestMergeCommand::dryRunAnswersAsTheRun_data() {
+    QTest::addColumn<QString>("path"); // department 3's, as the list writes it
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the work folder") << "WKData/"
+                                     << "この集計処理の作業用フォルダです";
+    QTest::newRow("an earlier department's folder by another name") << "../data/x/../B01/"
+                                                                    << "と同じです";
+    QTest::newRow("the A level's folder, relative") << "../data/A/"
+                                                    << "A階層のフォルダそのものです";
+}
+
+void TestMergeCommand::dryRunAnswersAsTheRun() {
+    QFETCH(QString, path);
+    QFETCH(QString, said);
+    TestFolder folder;
+    const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
+    QDir(folder.path()).mkpath(QStringLiteral("data/x"));
+    const QString start = folder.sub(QStringLiteral("start"));
+    QDir(start).mkpath(QStringLiteral("WKData"));
+    // Department 3 names its folder another way; department 2 is B01.
+    TestFolder::sql(sample.aLevel,
+                    {QStringLiteral("UPDATE BUMON SET Path = '%1' WHERE code = 3").arg(path)});
+    const QStringList workdir{QStringLiteral("--workdir"), start};
+    const Result dry =
+        mergeCommand(workdir + QStringList{QStringLiteral("--dry-run"), sample.aLevel});
+    const Result real = mergeCommand(workdir + QStringList{sample.aLevel});
+    QCOMPARE(real.exitCode, 1);
+    QCOMPARE(dry.exitCode, 1);
+    QVERIFY2(real.out.first().contains(said), qPrintable(real.out.join(u'\n')));
+    QVERIFY2(real.out.first().contains(QStringLiteral("「%1」").arg(path)),
+             qPrintable(real.out.first()));
+    // The same message, naming the folders as the list does.
+    QCOMPARE(dry.out.first(), real.out.first());
+}
+
+void TestMergeCommand::reportWhateverEndedTheRun() {
+    TestFolder folder;
+    const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
+    const QString start = folder.sub(QStringLiteral("start"));
+    TestFolder::sql(sample.bLevels[1], {QStringLiteral("DROP TABLE Head")});
+    const QString report = QDir(folder.path()).filePath(QStringLiteral("report.csv"));
+    const Result result = mergeCommand(
+        {QStringLiteral("--workdir"), start, QStringLiteral("--report"), report, sample.aLevel});
+    QCOMPARE(result.exitCode, 2);
+    QFile written(report);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The titles, the first department (no folder), the merged one, the one that stopped.
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.last().contains(QStringLiteral("Head")), qPrintable(lines.last()));
+}
+
+void TestMergeCommand::oneRunPerALevel_data() {
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a merge") << "merge";
+    QTest::newRow("a restore") << "restore";
+}
+
+void TestMergeCommand::oneRunPerALevel() {
+    QFETCH(QString, second);
+    TestFolder folder;
+    const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
+    const QString one = folder.sub(QStringLiteral("one"));
+    const QString two = folder.sub(QStringLiteral("two"));
+    QCOMPARE(mergeCommand({QStringLiteral("--workdir"), two, sample.aLevel}).exitCode, 0);
+    // A run started from the other start-up folder holds the A level.
+    const std::unique_ptr<marubo::RunLock> first = marubo::RunLock::onALevel(sample.aLevel);
+    QVERIFY(first->acquire(one).isEmpty());
+    const QStringList before = filesBelow(folder.sub(QStringLiteral("data")));
+    const Result result = mergeCommand(
+        second == u"merge" ? QStringList{QStringLiteral("--workdir"), two, sample.aLevel}
+                           : QStringList{QStringLiteral("--workdir"), two,
+                                         QStringLiteral("--restore"), QStringLiteral("1")});
+    QCOMPARE(result.exitCode, 1);
+    const QString text = result.out.join(u'\n');
+    QVERIFY2(
+        text.contains(QStringLiteral("別の集計処理が実行中です。")) &&
+            text.contains(QStringLiteral("起動フォルダ「%1」").arg(QDir::toNativeSeparators(one))),
+        qPrintable(text));
+    QCOMPARE(filesBelow(folder.sub(QStringLiteral("data"))), before);
 }
 
 void TestMergeCommand::historyAndRestore() {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Sqlite.h"
+
+#include <QString>
+
+namespace marubo::store {
+
+// The bytes of an open data file as they stand on disk, read through SQLite's
+// own handle of the file, so that no second descriptor of it is opened and
+// closed in this process (closing one would drop SQLite's locks on it). The
+// caller holds a lock that keeps writers out while it reads.
+class DataFileBytes {
+public:
+    explicit DataFileBytes(SqliteDb& db);
+    qint64 size() const { return size_; }
+    // Reads up to `capacity` bytes from `offset`; the count read.
+    qsizetype read(qint64 offset, char* buffer, qsizetype capacity);
+    // SQLite's change counter in the file's header, raised by every commit.
+    quint32 changeCounter();
+
+private:
+    SqliteDb& db_;
+    sqlite3_file* file_ = nullptr;
+    qint64 size_ = 0;
+};
+
+// The file number of `path` on its disk: the same as long as the file is
+// written in place (as SQLite and a restore do), another one when the file is
+// replaced by a copy or the path names another file. Empty when missing.
+QString fileIdentity(const QString& path);
+
+} // namespace marubo::store
