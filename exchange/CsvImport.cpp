@@ -6,6 +6,8 @@
 #include "store/FileConnection.h"
 #include "util/Abort.h"
 
+#include <algorithm>
+
 namespace marubo::exchange {
 
 namespace {
@@ -173,6 +175,40 @@ void checkRecords(const QString& path) {
     }
 }
 
+// A record a person would miss: a blank line, or one of separators only (as
+// a spreadsheet writes an empty row), is none.
+bool holdsValue(const CsvRecord& record) {
+    return std::any_of(record.values.cbegin(), record.values.cend(),
+                       [](const QString& value) { return !trimControl(value).isEmpty(); });
+}
+
+// The records of the file not read, from `refused` on: how many hold a value,
+// and the line the first of them starts in (a value over several lines is
+// one record).
+struct NotRead {
+    qint64 firstLine = 0;
+    qint64 records = 0;
+};
+
+NotRead recordsNotRead(CsvReader& reader, const CsvRecord& refused) {
+    NotRead notRead;
+    auto count = [&notRead](const CsvRecord& record) {
+        if (!holdsValue(record))
+            return;
+        if (notRead.records++ == 0)
+            notRead.firstLine = record.firstLine;
+    };
+    count(refused);
+    CsvRecord record;
+    try {
+        while (reader.next(record))
+            count(record);
+    } catch (const CsvRecordError&) {
+        // The file changed since it was checked: what could be read is counted.
+    }
+    return notRead;
+}
+
 } // namespace
 
 void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeColumn>& columns,
@@ -196,15 +232,20 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
                             QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line));
     };
     // The data set takes no more records: the rest of the file is not read.
-    auto stopped = [&](qint64 line, const QString& reason) {
+    // Nothing is said when all that is left is blank.
+    auto stopped = [&](const QString& reason) {
         data.cancel();
+        const NotRead notRead = recordsNotRead(reader, record);
+        if (notRead.records == 0)
+            return;
+        const qint64 line = notRead.firstLine;
         const QString first =
             reason.isEmpty() ? QStringLiteral("ＣＳＶ（%1行目）を読み込みできません。").arg(line)
                              : reason;
-        reports.refusedLine(line, first + QStringLiteral("\nＣＳＶの %1行目から後の %2 行は"
+        reports.refusedLine(line, first + QStringLiteral("\nＣＳＶの %1行目から後の %2 件は"
                                                          "読み込みませんでした。")
                                               .arg(line)
-                                              .arg(reader.lineCount() - line + 1));
+                                              .arg(notRead.records));
     };
     try {
         for (;;) {
@@ -228,13 +269,13 @@ void importCsv(store::DataSet& data, const QString& path, const QList<ExchangeCo
             try {
                 data.append();
             } catch (const store::EngineError&) {
-                stopped(line, QString());
+                stopped(QString());
                 break; // a refused insert would refuse every later line the same way
             } catch (const ReasonedAbort& refusal) {
-                stopped(line, refusal.reason());
+                stopped(refusal.reason());
                 break;
             } catch (const Abort&) {
-                stopped(line, QString());
+                stopped(QString());
                 break;
             }
             if (const std::optional<QString> problem =

@@ -37,9 +37,11 @@ struct ImportCount {
 // in a number, an impossible date, text longer than the field) is not stored
 // and is reported with its number, the field and the value; so is a line the
 // data set refuses; a refused insert ends the reading there, and its report
-// says why (the reason a ReasonedAbort gives) and how many lines were not
-// read. A quote left open or stray (see CsvFormat.h), or a record beyond
-// kMaxRecordLength, refuses the whole file before anything is stored, with an
+// says why (the reason a ReasonedAbort gives), the line of the first record
+// not read and how many records were not read (blank lines and lines of
+// separators only are not counted, and say nothing when they are all that is
+// left; a value over several lines is one record). A quote left open or stray (see CsvFormat.h), or
+// a record beyond kMaxRecordLength, refuses the whole file before anything is stored, with an
 // ExchangeError that names its line. Lines are numbered as in the file, as an
 // editor shows them: the title line is line 1.
 //

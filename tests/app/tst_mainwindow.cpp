@@ -453,8 +453,8 @@ void TestMainWindow::twentyRowGuard() {
 }
 
 // CSV読込 into a list of 18: two lines are stored, and the report says why
-// the reading stopped and how many lines of the file (the title line being
-// line 1) were not read.
+// the reading stopped, from which line of the file (the title line being line
+// 1) and how many records were not read.
 void TestMainWindow::csvImportStopsAtTwenty() {
     Start start;
     const QString a = start.aLevel(QStringLiteral("A"), 19);
@@ -469,7 +469,7 @@ void TestMainWindow::csvImportStopsAtTwenty() {
     QCOMPARE(window.LibXGrid1->LoadCsvFile(), 2);
     QCOMPARE(start.boxes.errors,
              QStringList{"部門の一覧に登録できるのは 20 部門までです。\n"
-                         "ＣＳＶの 4行目から後の 3 行は読み込みませんでした。"});
+                         "ＣＳＶの 4行目から後の 3 件は読み込みませんでした。"});
     QCOMPARE(window.state.Bumon.recordCount(), qsizetype(20));
 }
 

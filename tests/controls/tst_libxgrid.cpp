@@ -637,27 +637,41 @@ void TestLibXGrid::refusedInserts_data() {
     QTest::addColumn<QString>("reason"); // what the refusal says; empty for a silent one
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QStringList>("tail"); // lines after the 50 rows
     QTest::newRow("every insert refused")
         << 0 << QString() << 0
         << QStringList{"ＣＳＶ（2行目）を読み込みできません。\n"
-                       "ＣＳＶの 2行目から後の 50 行は読み込みませんでした。"};
+                       "ＣＳＶの 2行目から後の 50 件は読み込みませんでした。"}
+        << QStringList();
     QTest::newRow("refused after two rows")
         << 2 << QString() << 2
         << QStringList{"ＣＳＶ（4行目）を読み込みできません。\n"
-                       "ＣＳＶの 4行目から後の 48 行は読み込みませんでした。"};
+                       "ＣＳＶの 4行目から後の 48 件は読み込みませんでした。"}
+        << QStringList();
     QTest::newRow("a limit that says why")
         << 20 << "一覧に登録できるのは 20 行までです。" << 20
         << QStringList{"一覧に登録できるのは 20 行までです。\n"
-                       "ＣＳＶの 22行目から後の 30 行は読み込みませんでした。"};
+                       "ＣＳＶの 22行目から後の 30 件は読み込みませんでした。"}
+        << QStringList();
+    // Blank lines and a spreadsheet's empty rows are no records; a value over
+    // two lines is one.
+    QTest::newRow("blank lines and a value over two lines")
+        << 47 << "一覧に登録できるのは 47 行までです。" << 47
+        << QStringList{"一覧に登録できるのは 47 行までです。\n"
+                       "ＣＳＶの 49行目から後の 4 件は読み込みませんでした。"}
+        << QStringList{"", ",", "51,\"two", "lines\"", "", ""};
+    QTest::newRow("only blank lines left") << 50 << "一覧に登録できるのは 50 行までです。" << 50
+                                           << QStringList() << QStringList{"", "", ",,"};
 }
 
 // A data set that takes no more rows ends the reading, and the report says
-// why and how many lines of the file were not read.
+// why, from which line and how many records of the file were not read.
 void TestLibXGrid::refusedInserts() {
     QFETCH(int, allowed);
     QFETCH(QString, reason);
     QFETCH(int, result);
     QFETCH(QStringList, reports);
+    QFETCH(QStringList, tail);
     Exchange x(0);
     x.table.setBeforeInsert([allowed, reason](store::DataSet& data) {
         if (data.recordCount() < allowed)
@@ -669,6 +683,7 @@ void TestLibXGrid::refusedInserts() {
     QStringList lines{"code,name"};
     for (int i = 1; i <= 50; ++i)
         lines << QStringLiteral("%1,n%1").arg(i);
+    lines << tail;
     x.writeFile(utf16(lines));
     // One report for the line refused, and the reading ends there.
     QCOMPARE(x.grid.LoadCsvFile(), result);
