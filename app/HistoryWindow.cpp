@@ -45,6 +45,7 @@ HistoryWindow::HistoryWindow(const QString& startDir, QWidget* parent)
             showReport(number);
     });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list, &QTableWidget::currentCellChanged, this, &HistoryWindow::chosenRunChanged);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(restoreButton);
@@ -73,7 +74,17 @@ void HistoryWindow::reload() {
     if (!records_.isEmpty())
         list->selectRow(0);
     restoreButton->setEnabled(!records_.isEmpty());
-    reportButton->setEnabled(!records_.isEmpty());
+    chosenRunChanged();
+}
+
+void HistoryWindow::chosenRunChanged() {
+    // A restore keeps no report: it merged nothing.
+    const int row = list->currentRow();
+    const bool restore =
+        row >= 0 && row < records_.size() && records_[row].kind == RunRecord::Kind::Restore;
+    reportButton->setEnabled(chosenRun() > 0 && !restore);
+    reportButton->setToolTip(
+        restore ? QStringLiteral("元に戻す処理の記録には集計報告がありません。") : QString());
 }
 
 int HistoryWindow::chosenRun() const {

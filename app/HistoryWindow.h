@@ -12,7 +12,8 @@ namespace marubo {
 
 // The runs recorded in a start-up directory, newest first: when each started,
 // on which A level, how it ended and which departments it merged. "元に戻す"
-// puts the chosen run's saved state back; "報告" shows its report.
+// puts the chosen run's saved state back; "報告" shows its report (a restore's
+// record has none: the button is off while one is chosen).
 class HistoryWindow : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     int chosenRun() const;
 
 private:
+    void chosenRunChanged();
+
     RunHistory history_;
     QList<RunRecord> records_;
 };

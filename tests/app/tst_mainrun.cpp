@@ -552,6 +552,14 @@ void TestMainRun::restoreFromTheWindow() {
     QVERIFY(run.window->Button1->isEnabled());
     history.reload();
     QCOMPARE(history.list->rowCount(), 3);
+    // The restore, newest, has no report to show; the runs have theirs.
+    QCOMPARE(history.chosenRun(), 3);
+    QVERIFY(!history.reportButton->isEnabled());
+    history.list->selectRow(1);
+    QCOMPARE(history.chosenRun(), 2);
+    QVERIFY(history.reportButton->isEnabled());
+    history.list->selectRow(0);
+    QVERIFY(!history.reportButton->isEnabled());
 
     run.boxes.answer = false; // a no changes nothing
     QVERIFY(!run.window->restoreRun(1));
