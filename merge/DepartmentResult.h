@@ -16,6 +16,7 @@ struct DepartmentResult {
         MissingFolder, // the folder does not exist: skipped, kept
         Cancelled,     // the selection was cancelled: skipped, kept
         Stopped,       // the run stopped here: nothing written for it
+        NotReached,    // the run stopped before it: nothing written for it
     };
 
     qint64 number = 0; // d

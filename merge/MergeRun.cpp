@@ -24,9 +24,14 @@ const QString kOtherProduct =
 const QString kStopped = QStringLiteral("併合処理を中断します。");
 const QString kOldVersion =
     QStringLiteral("B階層の会計ソフトのバージョンが古いために併合処理が出来ません。");
-const QString kRemovalQuestion =
-    QStringLiteral("これらの行をA階層から削除してから集計します（削除した行は、この実行の記録から"
-                   "元に戻せます）。よろしいですか？");
+// A dry run keeps no record: its removal touches only the copy.
+QString removalQuestion(bool trial) {
+    if (trial)
+        return QStringLiteral("試算では、これらの行をA階層の写しから削除して集計します。"
+                              "A階層そのものは変わりません。よろしいですか？");
+    return QStringLiteral("これらの行をA階層から削除してから集計します（削除した行は、この実行の"
+                          "記録から元に戻せます）。よろしいですか？");
+}
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -77,8 +82,9 @@ MergeRun::Outcome MergeRun::run() {
         refusal = locks.acquireALevel(dm_.Database1.directory());
     if (refusal.isEmpty() && options_.recorded)
         refusal = interruptedWorkProblem();
+    const QList<ListedDepartment> listed = listedDepartments();
     if (refusal.isEmpty())
-        refusal = problemBeforeRun();
+        refusal = problemBeforeRun(listed);
     if (!refusal.isEmpty()) {
         ui_.showMessage(refusal);
         return Outcome::Stopped;
@@ -117,12 +123,17 @@ MergeRun::Outcome MergeRun::run() {
         } catch (const MergeStop& stop) {
             result.outcome = DepartmentResult::Outcome::Stopped;
             result.reason = stop.message();
+            noteNotReached(listed);
             end(RunRecord::stopped());
             ui_.showMessage(stop.message());
             return Outcome::Stopped;
         } catch (const UserError& error) {
             result.outcome = DepartmentResult::Outcome::Stopped;
             result.reason = error.message();
+            noteNotReached(listed);
+            throw;
+        } catch (...) {
+            noteNotReached(listed);
             throw;
         }
         if (result.outcome == DepartmentResult::Outcome::Merged)
@@ -144,7 +155,7 @@ bool MergeRun::confirmed(const QList<UnlistedDepartment>& unlisted) {
     if (unlisted.isEmpty())
         return ui_.confirm(text);
     return ui_.confirmRemoval(text + QStringLiteral("\n\n") + unlistedDepartmentsText(unlisted) +
-                              QStringLiteral("\n") + kRemovalQuestion);
+                              QStringLiteral("\n") + removalQuestion(options_.trial));
 }
 
 QString MergeRun::originalFolder(const QString& listedPath) const {
@@ -237,7 +248,30 @@ QString MergeRun::completionText() const {
     return text;
 }
 
-QString MergeRun::problemBeforeRun() {
+QList<ListedDepartment> MergeRun::listedDepartments() {
+    QList<ListedDepartment> listed;
+    for (departments_.first(); !departments_.eof(); departments_.next())
+        listed << ListedDepartment{departments_.fieldByName(QStringLiteral("code")).value(),
+                                   departments_.fieldByName(QStringLiteral("Bumonmei")).asString(),
+                                   departments_.fieldByName(QStringLiteral("Path")).asString()};
+    departments_.first();
+    return listed;
+}
+
+// The departments after the one the run stopped at: the report lists them too,
+// so that nobody takes their rows in the A level for this run's.
+void MergeRun::noteNotReached(const QList<ListedDepartment>& listed) {
+    for (qsizetype i = results_.size(); i < listed.size(); ++i) {
+        DepartmentResult& result = results_.emplace_back();
+        result.number = i + 1;
+        result.name = listed[i].name;
+        if (!listed[i].path.isEmpty())
+            result.folder = withTrailingSeparator(listed[i].path);
+        result.outcome = DepartmentResult::Outcome::NotReached;
+    }
+}
+
+QString MergeRun::problemBeforeRun(const QList<ListedDepartment>& listed) {
     // Without a Head row the A level names no accounting product, and every
     // department would be refused as another product's data.
     dm_.AheadTB.open();
@@ -248,13 +282,6 @@ QString MergeRun::problemBeforeRun() {
                               "会計ソフトのデータか確かめられません。"
                               "A階層のデータを確認してください。")
             .arg(native(dm_.Database1.directory()));
-
-    QList<ListedDepartment> listed;
-    for (departments_.first(); !departments_.eof(); departments_.next())
-        listed << ListedDepartment{departments_.fieldByName(QStringLiteral("code")).value(),
-                                   departments_.fieldByName(QStringLiteral("Bumonmei")).asString(),
-                                   departments_.fieldByName(QStringLiteral("Path")).asString()};
-    departments_.first();
     return departmentNumberingProblem(dm_.Database1, listed);
 }
 

@@ -60,14 +60,15 @@ public:
 
     // Voucher lines appended to the A level by the last run.
     qint64 total() const { return total_; }
-    // What the last run did with each department it reached, in list order.
+    // What the last run did with each department it reached, in list order;
+    // when it stopped, every department after that one follows as NotReached.
     const QList<DepartmentResult>& results() const { return results_; }
     // Departments the last run skipped because their folder does not exist.
     qsizetype missingFolders() const;
     // The rows of department numbers not in the list that the last run removed.
     const QList<UnlistedDepartment>& removed() const { return removed_; }
     // The reconciliation report of the last run.
-    RunReport report() const { return RunReport::of(results_, removed_); }
+    RunReport report() const { return RunReport::of(results_, removed_, options_.trial); }
     // The record of the last run, when it got as far as saving one.
     const std::optional<RunRecord>& record() const { return record_; }
 
@@ -78,7 +79,9 @@ public:
     static QString confirmationText(bool trial = false);
 
 private:
-    QString problemBeforeRun();
+    QList<ListedDepartment> listedDepartments();
+    QString problemBeforeRun(const QList<ListedDepartment>& listed);
+    void noteNotReached(const QList<ListedDepartment>& listed);
     bool confirmed(const QList<UnlistedDepartment>& unlisted);
     QString originalFolder(const QString& listedPath) const;
     void noteRowsFromOtherFolder(DepartmentResult& result) const;

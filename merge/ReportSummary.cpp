@@ -111,7 +111,7 @@ ReportSummary ReportSummary::of(const RunReport& report) {
         }
 
     QList<Units> totals(summary.columns.size() - 3, qint64(0));
-    QStringList notMerged, differing, mastersDiffer, removed;
+    QStringList notMerged, differing, mastersDiffer, removed, removedFromCopy;
     qsizetype merged = 0;
     for (const QVariantList& source : report.rows) {
         auto value = [&](const QString& column) {
@@ -125,11 +125,12 @@ ReportSummary ReportSummary::of(const RunReport& report) {
                 totals[c - 3] = plus(totals[c - 3], units(row[c]));
         summary.rows << row;
 
-        if (row[2].toString() == removedOutcomeText()) {
-            removed << QStringLiteral("%1（明細 %2 行、借方 %3、貸方 %4）")
-                           .arg(row[0].toString(), reportText(value(kRemovedLines)),
-                                reportText(value(kRemovedDebit)),
-                                reportText(value(kRemovedCredit)));
+        if (const QString outcome = row[2].toString();
+            outcome == removedOutcomeText(false) || outcome == removedOutcomeText(true)) {
+            (outcome == removedOutcomeText(true) ? removedFromCopy : removed)
+                << QStringLiteral("%1（明細 %2 行、借方 %3、貸方 %4）")
+                       .arg(row[0].toString(), reportText(value(kRemovedLines)),
+                            reportText(value(kRemovedDebit)), reportText(value(kRemovedCredit)));
             continue;
         }
         if (row[2].toString() != kMerged) {
@@ -178,6 +179,10 @@ ReportSummary ReportSummary::of(const RunReport& report) {
     if (!removed.isEmpty())
         verdict << QStringLiteral("部門の一覧にないため、A階層から行を削除した部門番号: %1")
                        .arg(removed.join(QStringLiteral("、")));
+    if (!removedFromCopy.isEmpty())
+        verdict << QStringLiteral("部門の一覧にないため、試算でA階層の写しから行を削除した"
+                                  "部門番号: %1。A階層そのものは変わりません")
+                       .arg(removedFromCopy.join(QStringLiteral("、")));
     summary.verdict = verdict.join(QStringLiteral("。")) + QStringLiteral("。");
     summary.agrees = merged > 0 && differing.isEmpty() && mastersDiffer.isEmpty();
     summary.mastersAgree = mastersDiffer.isEmpty();

@@ -2,6 +2,7 @@
 
 #include "exchange/SafeFile.h"
 #include "store/Database.h"
+#include "store/EngineError.h"
 #include "store/FieldDef.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -60,7 +61,10 @@ QString otherFolderNote(const DepartmentResult& result) {
 
 } // namespace
 
-QString removedOutcomeText() {
+QString removedOutcomeText(bool trial) {
+    if (trial)
+        return QStringLiteral("試算で写しから削除（部門の一覧にない部門番号の行。"
+                              "A階層そのものは変わりません）");
     return QStringLiteral("削除（部門の一覧にない部門番号の行）");
 }
 
@@ -79,6 +83,8 @@ QString outcomeText(const DepartmentResult& result) {
         return QStringLiteral("スキップ（フォルダが見つからない）") + otherFolderNote(result);
     case Outcome::Cancelled:
         return QStringLiteral("スキップ（部門の選択を取り消した）") + otherFolderNote(result);
+    case Outcome::NotReached:
+        return QStringLiteral("未実行（中断のため）");
     case Outcome::Stopped:
         break;
     }
@@ -87,7 +93,7 @@ QString outcomeText(const DepartmentResult& result) {
 }
 
 RunReport RunReport::of(const QList<DepartmentResult>& results,
-                        const QList<UnlistedDepartment>& removed) {
+                        const QList<UnlistedDepartment>& removed, bool trial) {
     RunReport report;
     report.columns = QStringList{QStringLiteral("部門番号"), QStringLiteral("部門名"),
                                  QStringLiteral("フォルダ"), QStringLiteral("結果"),
@@ -140,7 +146,8 @@ RunReport RunReport::of(const QList<DepartmentResult>& results,
     }
     for (const UnlistedDepartment& department : removed) {
         QVariantList row{department.number, department.lastName,
-                         QDir::toNativeSeparators(department.lastFolder), removedOutcomeText()};
+                         QDir::toNativeSeparators(department.lastFolder),
+                         removedOutcomeText(trial)};
         fill(row, removedColumns);
         row << department.accounts << department.accountsByNumber << department.subAccounts
             << department.lines << money(department.debit) << money(department.credit);
@@ -190,7 +197,15 @@ void writeReportTable(const RunReport& report, const QString& folder) {
 RunReport readReportTable(const QString& folder) {
     store::Session session;
     store::Table table(session, folder, reportTableName());
-    table.open();
+    try {
+        table.open();
+    } catch (const store::EngineError& error) {
+        if (error.kind() != store::EngineError::Kind::NotFound)
+            throw;
+        // A restore's record, or a run's whose report could not be kept.
+        throw UserError(QStringLiteral("この記録には集計報告がありません（フォルダ「%1」）。")
+                            .arg(QDir::toNativeSeparators(folder)));
+    }
     RunReport report;
     report.columns = table.fieldNames();
     for (table.first(); !table.eof(); table.next()) {

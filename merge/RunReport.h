@@ -9,19 +9,20 @@
 
 namespace marubo {
 
-// The reconciliation report of a run: one row per department it reached, with
-// what happened to it, the lines it carried, appended and folded, the lines it
+// The reconciliation report of a run: one row per department of the list (those
+// after the one a run stopped at say they were not reached), with what
+// happened to it, the lines it carried, appended and folded, the lines it
 // left out by reason, the voucher amounts taken against the amounts written,
 // and for each account master the rows written and the sum of each summed
 // field, B level against A level. Then one row for each department number
-// not in the list whose rows the run removed from the A level, with what it
-// removed.
+// not in the list whose rows the run removed from the A level (a dry run: from
+// its copy), with what it removed.
 struct RunReport {
     QStringList columns;
     QList<QVariantList> rows; // numbers as qint64 or double; empty where nothing applies
 
     static RunReport of(const QList<DepartmentResult>& results,
-                        const QList<UnlistedDepartment>& removed = {});
+                        const QList<UnlistedDepartment>& removed = {}, bool trial = false);
 };
 
 // The table the report is kept in, in the run's record (a data set folder).
@@ -30,7 +31,7 @@ QString reportTableName();
 // Keeps the report as the table "集計報告" of the data set in `folder`
 // (created when missing).
 void writeReportTable(const RunReport& report, const QString& folder);
-// Reads it back.
+// Reads it back; throws UserError saying so when the data set has none.
 RunReport readReportTable(const QString& folder);
 
 // The report as a CSV file: UTF-8 with a byte-order mark, comma-separated, the
@@ -42,7 +43,8 @@ void writeReportCsv(const RunReport& report, const QString& file);
 
 // What the report says a department's outcome was.
 QString outcomeText(const DepartmentResult& result);
-// What it says of a department number not in the list whose rows were removed.
-QString removedOutcomeText();
+// What it says of a department number not in the list whose rows were removed
+// (by a dry run: from the A level's copy).
+QString removedOutcomeText(bool trial = false);
 
 } // namespace marubo

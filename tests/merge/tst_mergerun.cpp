@@ -1,5 +1,6 @@
 #include "RunHarness.h"
 
+#include "merge/ReportSummary.h"
 #include "store/EngineError.h"
 
 #include <QtTest>
@@ -248,6 +249,23 @@ void TestMergeRun::anotherProductStopsTheRun() {
     QCOMPARE(h.dialogs, 1);
     QCOMPARE(aLines(a), QStringList{"10001|1|1|10|10|2017/04/01"});
     QCOMPARE(h.state->Bumon.recNo(), qsizetype(1));
+
+    // The report shown and the one kept with the record list the department
+    // not reached too, unmerged, and so does the verdict.
+    QVERIFY(h.run->record());
+    for (const RunReport& report : {h.run->report(), readReportTable(h.run->record()->folder)}) {
+        QCOMPARE(report.rows.size(), 3);
+        QCOMPARE(report.rows[0][3].toString(), QStringLiteral("併合"));
+        QVERIFY(report.rows[1][3].toString().startsWith(QStringLiteral("中断（")));
+        QCOMPARE(report.rows[2].mid(0, 4),
+                 (QVariantList{qint64(3), QStringLiteral("三"),
+                               QDir::toNativeSeparators(b3), // as the list names it
+                               QStringLiteral("未実行（中断のため）")}));
+        QVERIFY(report.rows[2][report.columns.indexOf("借方書込金額")].toString().isEmpty());
+        const QString verdict = ReportSummary::of(report).verdict;
+        QVERIFY2(verdict.contains(QStringLiteral("、3 三（未実行（中断のため））。")),
+                 qPrintable(verdict));
+    }
 }
 
 void TestMergeRun::oldWorkLayoutStopsTheRun() {

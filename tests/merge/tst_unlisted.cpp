@@ -103,6 +103,7 @@ private Q_SLOTS:
     void tagsOfNoDepartment();
     void rowsFromAnotherFolder_data();
     void rowsFromAnotherFolder();
+    void trialSaysItRemovesFromTheCopy();
 };
 
 void TestUnlisted::shortenedList_data() {
@@ -308,6 +309,33 @@ void TestUnlisted::rowsFromAnotherFolder() {
     // What a merge wrote is recorded with the folder it came from.
     QCOMPARE(readDepartmentSources(other.dm->Database1).value(3).folder,
              outcome == u"併合" ? QDir::cleanPath(b4) : QDir::cleanPath(t.b3));
+}
+
+// A dry run keeps no record and works on a copy: its question and its report
+// say that the rows go from the copy only, and promise no undo.
+void TestUnlisted::trialSaysItRemovesFromTheCopy() {
+    ThreeDepartments t;
+    t.editList({"DELETE FROM BUMON WHERE code = 3"});
+    t.h.run = std::make_unique<MergeRun>(*t.h.dm, t.h.state->Bumon, t.h,
+                                         MergeRun::Options{.recorded = false, .trial = true});
+    QCOMPARE(t.h.merge(), MergeRun::Outcome::Completed);
+    const QString question = questionOf(t.h);
+    QVERIFY2(question.contains(QStringLiteral("試算では、これらの行をA階層の写しから削除して"
+                                              "集計します。A階層そのものは変わりません。")),
+             qPrintable(question));
+    QVERIFY2(!question.contains(QStringLiteral("記録から")), qPrintable(question));
+    QVERIFY(!t.h.run->record());
+
+    const RunReport report = t.h.run->report();
+    QCOMPARE(reportValue(report, 2, "結果").toString(), removedOutcomeText(true));
+    const ReportSummary summary = ReportSummary::of(report);
+    QVERIFY2(summary.verdict.contains(QStringLiteral(
+                 "部門の一覧にないため、試算でA階層の写しから行を削除した部門番号: 3（明細")),
+             qPrintable(summary.verdict));
+    QVERIFY2(summary.verdict.endsWith(QStringLiteral("A階層そのものは変わりません。")),
+             qPrintable(summary.verdict));
+    QVERIFY2(!summary.verdict.contains(QStringLiteral("、A階層から行を削除")),
+             qPrintable(summary.verdict));
 }
 
 QTEST_GUILESS_MAIN(TestUnlisted)
