@@ -253,9 +253,13 @@ void TestMergeCommand::reportWhateverEndedTheRun() {
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QStringList lines =
         QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    // The titles, the first department (no folder), the merged one, the one that stopped.
-    QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines.last().contains(QStringLiteral("Head")), qPrintable(lines.last()));
+    // The titles, the first department (no folder), the merged one, the one
+    // that stopped, and the one after it that the run did not reach.
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[3].contains(QStringLiteral("Head")), qPrintable(lines[3]));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("4,")) &&
+                 lines.last().contains(QStringLiteral(",未実行（中断のため）,")),
+             qPrintable(lines.last()));
 }
 
 void TestMergeCommand::oneRunPerALevel_data() {
