@@ -96,7 +96,8 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const {
         if (!isTotalRow(row) && column == 1 && summary_.accounts[row].hasCode &&
             summary_.accounts[row].name.isEmpty())
             return QStringLiteral("科目の一覧にない科目です（伝票明細にだけあります）。");
-        if (value && column != 0)
+        // Only the line measures' figures have lines behind them.
+        if (value && readsLines(summary_.measure))
             return QStringLiteral("ダブルクリックで元の伝票明細を表示します。");
         return {};
     default:

@@ -38,15 +38,6 @@ constexpr int kProgressScale = 1000;
 // The lines behind a figure kept for its window; all of them are summed.
 constexpr qsizetype kShownLines = 100000;
 
-// The line measures in one pass, then each master measure on its own, so that
-// a field one version of the package lacks spoils only its own measure.
-QList<QList<SummaryMeasure>> measureGroups() {
-    return {{SummaryMeasure::Debit, SummaryMeasure::Credit, SummaryMeasure::Difference},
-            {SummaryMeasure::BroughtForward},
-            {SummaryMeasure::Budget},
-            {SummaryMeasure::LastYearActual}};
-}
-
 } // namespace
 
 // One computation, shared by the window and the thread that runs it.
@@ -63,20 +54,18 @@ struct SummaryWindow::Job {
     void run() {
         try {
             ALevelBooks books(folder);
-            for (const QList<SummaryMeasure>& group : measureGroups()) {
-                try {
-                    const QList<Summary> sums =
-                        summarize(books, group, [this](qint64 rows, qint64 estimated) {
-                            done = rows;
-                            estimate = estimated;
-                            return !stop;
-                        });
-                    for (const Summary& summary : sums)
-                        summaries.insert(summary.measure, summary);
-                } catch (const UserError& error) {
-                    for (SummaryMeasure measure : group)
-                        failures.insert(measure, error.message());
-                }
+            // One pass for every measure; a bad value fails only the measures reading it.
+            const QList<SummaryOutcome> outcomes =
+                summarizeEach(books, summaryMeasures(), [this](qint64 rows, qint64 estimated) {
+                    done = rows;
+                    estimate = estimated;
+                    return !stop;
+                });
+            for (const SummaryOutcome& outcome : outcomes) {
+                if (outcome.summary)
+                    summaries.insert(outcome.measure, *outcome.summary);
+                else
+                    failures.insert(outcome.measure, outcome.failure);
             }
         } catch (const SummaryCancelled&) {
             stopped = true;
@@ -274,11 +263,13 @@ void SummaryWindow::showMeasure() {
                                    .arg(QLocale(QLocale::Japanese).toString(found->rowsRead))
                              : QStringLiteral("科目（Mkamoku）%1 行")
                                    .arg(QLocale(QLocale::Japanese).toString(found->rowsRead));
-    statusLabel->setText(QStringLiteral("%1：%2 から %3 科目 × %4 列を集計しました。"
-                                        "金額をダブルクリックすると元の伝票明細を表示します。")
+    statusLabel->setText(QStringLiteral("%1：%2 から %3 科目 × %4 列を集計しました。%5")
                              .arg(measureName(shown), read)
                              .arg(found->accounts.size())
-                             .arg(found->columns.size()));
+                             .arg(found->columns.size())
+                             .arg(readsLines(shown) ? QStringLiteral("金額をダブルクリックすると"
+                                                                     "元の伝票明細を表示します。")
+                                                    : QString()));
 }
 
 bool SummaryWindow::openFigure(const QModelIndex& index) {
@@ -295,12 +286,17 @@ bool SummaryWindow::openFigure(const QModelIndex& index) {
                    .arg(measureName(summary.measure)));
         return false;
     }
-    if (model_->isTotalRow(row)) {
-        report(QStringLiteral("合計の行の明細は、科目ごとの行から開いてください。"));
-        return false;
+    // The 合計 row: every line of the column's department(s).
+    const bool totalRow = model_->isTotalRow(row);
+    FigureCell figure{summary.measure, true, {}, {}, totalRow};
+    QString accountPart = QStringLiteral("全科目");
+    if (!totalRow) {
+        const SummaryAccount& account = summary.accounts[row];
+        figure.hasCode = account.hasCode;
+        figure.code = account.code;
+        accountPart = QStringLiteral("科目 %1").arg(
+            account.hasCode ? account.code + QLatin1Char(' ') + account.name : account.name);
     }
-    const SummaryAccount& account = summary.accounts[row];
-    FigureCell figure{summary.measure, account.hasCode, account.code, {}};
     QString where = QStringLiteral("合計");
     if (!model_->isTotalColumn(column)) {
         const SummaryColumn& department = summary.columns[column - SummaryModel::kTextColumns];
@@ -324,12 +320,9 @@ bool SummaryWindow::openFigure(const QModelIndex& index) {
                 {SummaryColumn{line.number, department.name, {}, department.listed}.title(),
                  department.folder});
         }
-        const QString heading =
-            QStringLiteral("%1　科目 %2　%3　%4")
-                .arg(measureName(summary.measure),
-                     account.hasCode ? account.code + QLatin1Char(' ') + account.name
-                                     : account.name,
-                     where, shownAmount(*model_->amount(row, column)));
+        const QString heading = QStringLiteral("%1　%2　%3　%4")
+                                    .arg(measureName(summary.measure), accountPart, where,
+                                         shownAmount(*model_->amount(row, column)));
         linesWindow_ = std::make_unique<FigureLinesWindow>(
             heading, lines, *model_->amount(row, column), std::move(names), this);
     } catch (const std::exception& error) {

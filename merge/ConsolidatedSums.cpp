@@ -108,6 +108,9 @@ private:
 class SideSums {
 public:
     AccountSlots accounts;
+    // Why the field cannot be summed (a value that is not an amount, a sum
+    // out of range); empty while it can. Spoils only the measures reading it.
+    QString failure;
 
     // False when the sum would leave the range of amounts.
     bool add(int column, int account, qint64 amount) {
@@ -135,13 +138,23 @@ struct SideTerm {
     bool subtracted;
 };
 
-[[noreturn]] void overflow(SummaryMeasure measure, const QString& account, const QString& where) {
-    throw UserError(sumOutOfRangeText(measure, QStringLiteral("%1、%2").arg(account, where)));
+QString overflowText(SummaryMeasure measure, const QString& account, const QString& where) {
+    return sumOutOfRangeText(measure, QStringLiteral("%1、%2").arg(account, where));
 }
 
 QString accountText(const std::string& code) {
     return code.empty() ? QStringLiteral("科目コードなし")
                         : QStringLiteral("科目 %1").arg(QString::fromUtf8(code));
+}
+
+// The message of the UserError `report` throws, to keep instead of throwing.
+template <class Report> QString failureOf(Report&& report) {
+    try {
+        report();
+    } catch (const UserError& error) {
+        return error.message();
+    }
+    return {};
 }
 
 // Adds with the overflow check, naming the cell in the message.
@@ -150,7 +163,7 @@ qint64 checkedAdd(qint64 sum, qint64 amount, bool subtracted, SummaryMeasure mea
     qint64 result;
     if (subtracted ? __builtin_sub_overflow(sum, amount, &result)
                    : __builtin_add_overflow(sum, amount, &result))
-        overflow(measure, accountText(code), where);
+        throw UserError(overflowText(measure, accountText(code), where));
     return result;
 }
 
@@ -178,8 +191,10 @@ Summary build(ALevelBooks& books, SummaryMeasure measure, const NumberSlots& num
 
     // Accounts by the bytes of their code, as SQLite orders text.
     std::map<std::string, bool> codes; // code → has a name in the masters
+    // A master row without a code adds to the row without a code (slot 0).
     for (auto name = books.accountNames().cbegin(); name != books.accountNames().cend(); ++name)
-        codes.emplace(name.key().toStdString(), true);
+        if (!name.key().isEmpty())
+            codes.emplace(name.key().toStdString(), true);
     for (const SideTerm& side : sides)
         for (int slot = 1; slot < side.sums->accounts.count(); ++slot)
             codes.emplace(side.sums->accounts.code(slot), false);
@@ -245,7 +260,8 @@ qint64 largestRowid(store::SqliteDb& db, const QString& table) {
 
 // The pass over the voucher lines: the debit side (Lcode, Lkingaku) and the
 // credit side (Rcode, Rkingaku). The codes of both sides are always gathered
-// (every measure lists them); the amounts of a side only when asked for.
+// (every measure lists them); the amounts of a side only when asked for, and
+// only until the side fails.
 struct LinePass {
     NumberSlots numbers;
     SideSums debit;
@@ -263,25 +279,32 @@ struct LinePass {
                                      QStringLiteral("SELECT %1 FROM denpyou1").arg(fields),
                                      QStringLiteral("A階層の伝票明細（denpyou1）を読めません。"));
         sqlite3_stmt* row = lines.handle();
-        const bool summing = withDebit || withCredit;
         const int creditAmountAt = withDebit ? 5 : 4;
         while (lines.step()) {
             const int debitAccount =
                 debit.accounts.slotOf(sqlite3_column_text(row, 2), sqlite3_column_bytes(row, 2));
             const int creditAccount =
                 credit.accounts.slotOf(sqlite3_column_text(row, 3), sqlite3_column_bytes(row, 3));
-            if (summing) {
+            const bool summingDebit = withDebit && debit.failure.isEmpty();
+            const bool summingCredit = withCredit && credit.failure.isEmpty();
+            if (summingDebit || summingCredit) {
                 qint64 number;
-                if (!storedNumber(row, 1, number))
-                    books.badLineValue(sqlite3_column_int64(row, 0), QStringLiteral("FlgT"),
-                                       kNumberKind);
-                const int column = numbers.slotOf(number);
-                if (withDebit)
-                    addSide(books, debit, row, debitAccount, 4, column, QStringLiteral("Lkingaku"),
-                            SummaryMeasure::Debit);
-                if (withCredit)
-                    addSide(books, credit, row, creditAccount, creditAmountAt, column,
-                            QStringLiteral("Rkingaku"), SummaryMeasure::Credit);
+                if (!storedNumber(row, 1, number)) {
+                    // Both sides are summed by department.
+                    const QString failure = failureOf([&] {
+                        books.badLineValue(sqlite3_column_int64(row, 0), QStringLiteral("FlgT"),
+                                           kNumberKind);
+                    });
+                    debit.failure = credit.failure = failure;
+                } else {
+                    const int column = numbers.slotOf(number);
+                    if (summingDebit)
+                        addSide(books, debit, row, debitAccount, 4, column,
+                                QStringLiteral("Lkingaku"), SummaryMeasure::Debit);
+                    if (summingCredit)
+                        addSide(books, credit, row, creditAccount, creditAmountAt, column,
+                                QStringLiteral("Rkingaku"), SummaryMeasure::Credit);
+                }
             }
             if (++rows % kProgressEvery == 0)
                 reportProgress(progress, rows, estimate);
@@ -293,14 +316,17 @@ private:
                  int column, const QString& amountField, SummaryMeasure measure) {
         qint64 amount;
         if (!storedAmount(row, amountAt, amount))
-            books.badLineValue(sqlite3_column_int64(row, 0), amountField, kAmountKind);
-        if (!side.add(column, account, amount))
-            overflow(measure, accountText(side.accounts.code(account)),
-                     books.department(numbers.numbers()[size_t(column)]).name);
+            side.failure = failureOf([&] {
+                books.badLineValue(sqlite3_column_int64(row, 0), amountField, kAmountKind);
+            });
+        else if (!side.add(column, account, amount))
+            side.failure = overflowText(measure, accountText(side.accounts.code(account)),
+                                        books.department(numbers.numbers()[size_t(column)]).name);
     }
 };
 
-// The pass over Mkamoku for the master measures asked for.
+// The pass over Mkamoku for the master measures asked for; a measure whose
+// field is missing or holds a bad value fails alone.
 struct MasterPass {
     NumberSlots numbers;
     std::map<SummaryMeasure, SideSums> sums;
@@ -308,36 +334,48 @@ struct MasterPass {
 
     void run(ALevelBooks& books, const QList<SummaryMeasure>& measures) {
         QStringList fields{QStringLiteral("rowid"), QStringLiteral("B_ID"), QStringLiteral("code")};
+        QList<SummaryMeasure> read;
         for (SummaryMeasure measure : measures) {
-            if (!books.accountFieldExists(masterField(measure)))
-                throw UserError(QStringLiteral("A階層の科目（Mkamoku）に「%1」の項目がありません"
-                                               "（古い版のデータです）。")
-                                    .arg(masterField(measure)));
-            fields << QStringLiteral("\"%1\"").arg(masterField(measure));
-            sums[measure];
+            if (books.accountFieldExists(masterField(measure))) {
+                fields << QStringLiteral("\"%1\"").arg(masterField(measure));
+                read << measure;
+            } else {
+                sums[measure].failure = QStringLiteral("A階層の科目（Mkamoku）に「%1」の項目が"
+                                                       "ありません（古い版のデータです）。")
+                                            .arg(masterField(measure));
+            }
         }
+        if (read.isEmpty())
+            return;
         store::SqliteStatement accounts(
             books.db(), QStringLiteral("SELECT %1 FROM Mkamoku").arg(fields.join(u',')),
             QStringLiteral("A階層の科目（Mkamoku）を読めません。"));
         sqlite3_stmt* row = accounts.handle();
         while (accounts.step()) {
             ++rows;
+            const qint64 rowid = sqlite3_column_int64(row, 0);
             qint64 number;
-            if (!storedNumber(row, 1, number))
-                books.badAccountValue(sqlite3_column_int64(row, 0), QStringLiteral("B_ID"),
-                                      kNumberKind);
-            const int column = numbers.slotOf(number);
-            for (qsizetype m = 0; m < measures.size(); ++m) {
-                SideSums& side = sums[measures[m]];
+            const bool numbered = storedNumber(row, 1, number);
+            const int column = numbered ? numbers.slotOf(number) : -1;
+            for (qsizetype m = 0; m < read.size(); ++m) {
+                SideSums& side = sums[read[m]];
+                if (!side.failure.isEmpty())
+                    continue;
                 qint64 amount;
-                if (!storedAmount(row, int(3 + m), amount))
-                    books.badAccountValue(sqlite3_column_int64(row, 0), masterField(measures[m]),
-                                          kAmountKind);
-                const int account =
-                    side.accounts.slotOf(sqlite3_column_text(row, 2), sqlite3_column_bytes(row, 2));
-                if (!side.add(column, account, amount))
-                    overflow(measures[m], accountText(side.accounts.code(account)),
-                             books.department(number).name);
+                if (!numbered) {
+                    side.failure = failureOf(
+                        [&] { books.badAccountValue(rowid, QStringLiteral("B_ID"), kNumberKind); });
+                } else if (!storedAmount(row, int(3 + m), amount)) {
+                    side.failure = failureOf(
+                        [&] { books.badAccountValue(rowid, masterField(read[m]), kAmountKind); });
+                } else {
+                    const int account = side.accounts.slotOf(sqlite3_column_text(row, 2),
+                                                             sqlite3_column_bytes(row, 2));
+                    if (!side.add(column, account, amount))
+                        side.failure =
+                            overflowText(read[m], accountText(side.accounts.code(account)),
+                                         books.department(number).name);
+                }
             }
         }
     }
@@ -345,8 +383,8 @@ struct MasterPass {
 
 } // namespace
 
-QList<Summary> summarize(ALevelBooks& books, const QList<SummaryMeasure>& measures,
-                         const SummaryProgress& progress) {
+QList<SummaryOutcome> summarizeEach(ALevelBooks& books, const QList<SummaryMeasure>& measures,
+                                    const SummaryProgress& progress) {
     const ALevelBooks::Snapshot snapshot(books);
     bool debit = false, credit = false;
     QList<SummaryMeasure> masters;
@@ -359,35 +397,58 @@ QList<Summary> summarize(ALevelBooks& books, const QList<SummaryMeasure>& measur
     }
     books.accountNames();
     books.department(0);
-    // The lines are read even for the master measures alone: the accounts
-    // that only lines name are listed under every measure.
+    // One pass over the lines for every measure: the accounts that only lines
+    // name are listed under the master measures too.
     LinePass lines;
     lines.run(books, debit, credit, progress);
     MasterPass master;
-    if (!masters.isEmpty())
-        master.run(books, masters);
+    if (!masters.isEmpty()) {
+        const QString unread = failureOf([&] { master.run(books, masters); });
+        if (!unread.isEmpty())
+            for (SummaryMeasure measure : masters)
+                master.sums[measure].failure = unread;
+    }
 
     const QList<const AccountSlots*> lineCodes{&lines.debit.accounts, &lines.credit.accounts};
-    QList<Summary> result;
+    QList<SummaryOutcome> result;
     for (SummaryMeasure measure : measures) {
+        QList<SideTerm> sides;
         switch (measure) {
         case SummaryMeasure::Debit:
-            result << build(books, measure, lines.numbers, {{&lines.debit, false}}, lineCodes,
-                            lines.rows);
+            sides = {{&lines.debit, false}};
             break;
         case SummaryMeasure::Credit:
-            result << build(books, measure, lines.numbers, {{&lines.credit, false}}, lineCodes,
-                            lines.rows);
+            sides = {{&lines.credit, false}};
             break;
         case SummaryMeasure::Difference:
-            result << build(books, measure, lines.numbers,
-                            {{&lines.debit, false}, {&lines.credit, true}}, lineCodes, lines.rows);
+            sides = {{&lines.debit, false}, {&lines.credit, true}};
             break;
         default:
-            result << build(books, measure, master.numbers, {{&master.sums[measure], false}},
-                            lineCodes, master.rows);
+            sides = {{&master.sums[measure], false}};
             break;
         }
+        SummaryOutcome outcome{measure, {}, {}};
+        for (const SideTerm& side : sides)
+            if (outcome.failure.isEmpty())
+                outcome.failure = side.sums->failure;
+        if (outcome.failure.isEmpty())
+            outcome.failure = failureOf([&] {
+                outcome.summary =
+                    build(books, measure, readsLines(measure) ? lines.numbers : master.numbers,
+                          sides, lineCodes, readsLines(measure) ? lines.rows : master.rows);
+            });
+        result << outcome;
+    }
+    return result;
+}
+
+QList<Summary> summarize(ALevelBooks& books, const QList<SummaryMeasure>& measures,
+                         const SummaryProgress& progress) {
+    QList<Summary> result;
+    for (const SummaryOutcome& outcome : summarizeEach(books, measures, progress)) {
+        if (!outcome.summary)
+            throw UserError(outcome.failure);
+        result << *outcome.summary;
     }
     return result;
 }

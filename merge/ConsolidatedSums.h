@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -61,14 +62,27 @@ public:
     const char* what() const noexcept override { return "cancelled"; }
 };
 
-// The sums of `measures`, all read in one snapshot of the A level, with at
-// most one pass over the voucher lines (all line measures at once) and one
-// over Mkamoku. Every measure lists the same accounts: those of the account
-// masters (every B_ID) and those any voucher line names, on either side (so
-// the lines are read for the master measures too); a row for lines without an
-// account code is added only when its sums are not all zero. Throws UserError for a value
-// that is not an amount or a department number (naming its row), for a sum
-// beyond the range of amounts, and for a master field the A level lacks.
+// The sums of one measure, or why it cannot be given.
+struct SummaryOutcome {
+    SummaryMeasure measure = SummaryMeasure::Debit;
+    std::optional<Summary> summary;
+    QString failure; // when there is no summary
+};
+
+// The sums of `measures`, all read in one snapshot of the A level, with one
+// pass over the voucher lines (all line measures at once, and the account
+// codes they name) and at most one over Mkamoku. Every measure lists the same
+// accounts: those of the account masters (every B_ID) and those any voucher
+// line names, on either side (so the lines are read for the master measures
+// too); a row for lines or master rows without an account code is added only
+// when its sums are not all zero. A value that is not an amount or a
+// department number (named with its row), a sum beyond the range of amounts or
+// a master field the A level lacks fails only the measures that read it (差引
+// reads both sides); what keeps every measure from being read (the books, the
+// lines) throws UserError.
+QList<SummaryOutcome> summarizeEach(ALevelBooks& books, const QList<SummaryMeasure>& measures,
+                                    const SummaryProgress& progress = {});
+// The same, throwing UserError for the first measure that fails.
 QList<Summary> summarize(ALevelBooks& books, const QList<SummaryMeasure>& measures,
                          const SummaryProgress& progress = {});
 Summary summarize(ALevelBooks& books, SummaryMeasure measure, const SummaryProgress& progress = {});

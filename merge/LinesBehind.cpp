@@ -20,6 +20,8 @@ QString sideCondition(const QString& field, bool hasCode) {
 }
 
 bool sideMatches(sqlite3_stmt* row, int column, const FigureCell& figure, const QByteArray& code) {
+    if (figure.allAccounts)
+        return true;
     const int bytes = sqlite3_column_bytes(row, column);
     if (!figure.hasCode)
         return bytes == 0;
@@ -37,7 +39,9 @@ LinesOfFigure linesBehind(ALevelBooks& books, const FigureCell& figure, qsizetyp
     const bool debit = figure.measure != SummaryMeasure::Credit;
     const bool credit = figure.measure != SummaryMeasure::Debit;
     QString condition = debit ? sideCondition(QStringLiteral("Lcode"), figure.hasCode) : QString();
-    if (credit) {
+    if (figure.allAccounts)
+        condition = QStringLiteral("1");
+    else if (credit) {
         const QString creditCondition = sideCondition(QStringLiteral("Rcode"), figure.hasCode);
         condition = condition.isEmpty()
                         ? creditCondition
@@ -52,7 +56,7 @@ LinesOfFigure linesBehind(ALevelBooks& books, const FigureCell& figure, qsizetyp
                        "WHERE %1 ORDER BY hizuke, SNo, Sub_No, FlgT")
             .arg(condition),
         QStringLiteral("A階層の伝票明細（denpyou1）を読めません。"));
-    if (figure.hasCode)
+    if (figure.hasCode && !figure.allAccounts)
         lines.bind(1, figure.code);
     const QByteArray code = figure.code.toUtf8();
     sqlite3_stmt* row = lines.handle();

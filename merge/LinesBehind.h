@@ -22,13 +22,15 @@ struct LineBehind {
     qint64 number = 0;            // FlgT: its department (0: the A level's own)
 };
 
-// Which figure: an account (none for the row of lines without a code) and a
-// department number (none for the 合計 column: every department).
+// Which figure: an account (none for the row of lines without a code; every
+// account for the 合計 row) and a department number (none for the 合計
+// column: every department).
 struct FigureCell {
     SummaryMeasure measure = SummaryMeasure::Debit;
     bool hasCode = true;
     QString code;
     std::optional<qint64> number;
+    bool allAccounts = false; // the 合計 row: every line of the department(s)
 };
 
 struct LinesOfFigure {
@@ -39,7 +41,8 @@ struct LinesOfFigure {
 
 // The voucher lines behind a figure of a line measure, read in one snapshot:
 // 借方 the lines whose Lcode is the account, 貸方 those whose Rcode is, 差引
-// both (a line counts its debit less its credit). Their sum is computed as
+// both (a line counts its debit less its credit); for the 合計 row every
+// line, on the measure's side(s). Their sum is computed as
 // the view's sums are, so it equals the figure while the A level is
 // unchanged. Only the first `keep` lines are kept (all when negative), so
 // that a figure of millions of lines takes little memory; all are counted and

@@ -125,9 +125,8 @@ ReportSummary ReportSummary::of(const RunReport& report) {
                 totals[c - 3] = plus(totals[c - 3], units(row[c]));
         summary.rows << row;
 
-        if (const QString outcome = row[2].toString();
-            outcome == removedOutcomeText(false) || outcome == removedOutcomeText(true)) {
-            (outcome == removedOutcomeText(true) ? removedFromCopy : removed)
+        if (const QString outcome = row[2].toString(); isRemovedOutcome(outcome)) {
+            (isRemovedFromCopy(outcome) ? removedFromCopy : removed)
                 << QStringLiteral("%1（明細 %2 行、借方 %3、貸方 %4）")
                        .arg(row[0].toString(), reportText(value(kRemovedLines)),
                             reportText(value(kRemovedDebit)), reportText(value(kRemovedCredit)));
@@ -177,10 +176,10 @@ ReportSummary ReportSummary::of(const RunReport& report) {
         verdict
             << QStringLiteral("併合していない部門: %1").arg(notMerged.join(QStringLiteral("、")));
     if (!removed.isEmpty())
-        verdict << QStringLiteral("部門の一覧にないため、A階層から行を削除した部門番号: %1")
+        verdict << QStringLiteral("部門の一覧と合わないため、A階層から行を削除した部門番号: %1")
                        .arg(removed.join(QStringLiteral("、")));
     if (!removedFromCopy.isEmpty())
-        verdict << QStringLiteral("部門の一覧にないため、試算でA階層の写しから行を削除した"
+        verdict << QStringLiteral("部門の一覧と合わないため、試算でA階層の写しから行を削除した"
                                   "部門番号: %1。A階層そのものは変わりません")
                        .arg(removedFromCopy.join(QStringLiteral("、")));
     summary.verdict = verdict.join(QStringLiteral("。")) + QStringLiteral("。");

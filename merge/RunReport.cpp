@@ -61,11 +61,22 @@ QString otherFolderNote(const DepartmentResult& result) {
 
 } // namespace
 
-QString removedOutcomeText(bool trial) {
+QString removedOutcomeText(qint64 nowListedAs, bool trial) {
+    const QString what = nowListedAs != 0
+                             ? QStringLiteral("部門番号 %1 に移った集計元の行").arg(nowListedAs)
+                             : QStringLiteral("部門の一覧にない部門番号の行");
     if (trial)
-        return QStringLiteral("試算で写しから削除（部門の一覧にない部門番号の行。"
-                              "A階層そのものは変わりません）");
-    return QStringLiteral("削除（部門の一覧にない部門番号の行）");
+        return QStringLiteral("削除（試算：A階層の写しから。%1。A階層そのものは変わりません）")
+            .arg(what);
+    return QStringLiteral("削除（%1）").arg(what);
+}
+
+bool isRemovedOutcome(const QString& outcome) {
+    return outcome.startsWith(QStringLiteral("削除（"));
+}
+
+bool isRemovedFromCopy(const QString& outcome) {
+    return outcome.startsWith(QStringLiteral("削除（試算："));
 }
 
 QString reportTableName() {
@@ -147,7 +158,7 @@ RunReport RunReport::of(const QList<DepartmentResult>& results,
     for (const UnlistedDepartment& department : removed) {
         QVariantList row{department.number, department.lastName,
                          QDir::toNativeSeparators(department.lastFolder),
-                         removedOutcomeText(trial)};
+                         removedOutcomeText(department.nowListedAs, trial)};
         fill(row, removedColumns);
         row << department.accounts << department.accountsByNumber << department.subAccounts
             << department.lines << money(department.debit) << money(department.credit);

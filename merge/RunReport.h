@@ -43,8 +43,12 @@ void writeReportCsv(const RunReport& report, const QString& file);
 
 // What the report says a department's outcome was.
 QString outcomeText(const DepartmentResult& result);
-// What it says of a department number not in the list whose rows were removed
-// (by a dry run: from the A level's copy).
-QString removedOutcomeText(bool trial = false);
+// What it says of a department number whose rows were removed before the
+// merge: one not in the list, or one whose folder the list now names under
+// `nowListedAs`; a dry run's say they went from the A level's copy only.
+QString removedOutcomeText(qint64 nowListedAs = 0, bool trial = false);
+bool isRemovedOutcome(const QString& outcome);
+// A dry run's removal, from the copy.
+bool isRemovedFromCopy(const QString& outcome);
 
 } // namespace marubo

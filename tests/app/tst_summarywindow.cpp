@@ -92,6 +92,7 @@ private Q_SLOTS:
     void figuresWithoutLines_data();
     void figuresWithoutLines();
     void filesOfTheTable();
+    void oneMeasureFails_data();
     void oneMeasureFails();
     void notAnALevel();
 };
@@ -200,6 +201,17 @@ void TestSummaryWindow::linesBehindAFigure() {
              qPrintable(lines->sumLabel->text()));
     QVERIFY2(lines->folderLabel->text().contains(QStringLiteral("/data/B01")),
              qPrintable(lines->folderLabel->text()));
+    QVERIFY(shown.window->statusLabel->text().contains(QStringLiteral("ダブルクリック")));
+
+    // The 合計 row: every line of the department.
+    const QModelIndex totalRow = shown.table().index(shown.rowOf("合計"), 3);
+    QVERIFY(totalRow.data(Qt::ToolTipRole).toString().contains(QStringLiteral("ダブルクリック")));
+    QVERIFY(shown.window->openFigure(totalRow));
+    lines = shown.window->linesWindow();
+    QCOMPARE(lines->table->model()->rowCount(), 3);
+    QVERIFY(lines->headingLabel->text().contains(QStringLiteral("全科目")));
+    QVERIFY2(lines->sumLabel->text().contains(QStringLiteral("402,500.5（表の値と一致）")),
+             qPrintable(lines->sumLabel->text()));
 
     // The 合計 column, by a double-click: every department's lines, each naming
     // its own folder.
@@ -251,8 +263,8 @@ void TestSummaryWindow::figuresWithoutLines_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("master figure") << SummaryMeasure::Budget << "4110"
                                    << "元になる伝票明細はありません";
-    QTest::newRow("total row") << SummaryMeasure::Debit << "合計"
-                               << "科目ごとの行から";
+    QTest::newRow("master total row") << SummaryMeasure::BroughtForward << "合計"
+                                      << "元になる伝票明細はありません";
 }
 
 void TestSummaryWindow::figuresWithoutLines() {
@@ -262,6 +274,9 @@ void TestSummaryWindow::figuresWithoutLines() {
     TestFolder folder;
     Shown shown(makeSummaryALevel(folder));
     shown.window->setMeasure(measure);
+    // Nothing offers a drill-down that does not open.
+    QVERIFY(!shown.window->statusLabel->text().contains(QStringLiteral("ダブルクリック")));
+    QVERIFY(!shown.table().index(shown.rowOf(code), 3).data(Qt::ToolTipRole).isValid());
     QVERIFY(!shown.window->openFigure(shown.table().index(shown.rowOf(code), 3)));
     QVERIFY(!shown.window->linesWindow());
     QCOMPARE(shown.boxes.errors.size(), 1);
@@ -325,17 +340,32 @@ void TestSummaryWindow::filesOfTheTable() {
     QCOMPARE(shown.boxes.errors, QStringList{QStringLiteral("ＣＳＶファイルが作成できません。")});
 }
 
+void TestSummaryWindow::oneMeasureFails_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<SummaryMeasure>("failing");
+    QTest::addColumn<SummaryMeasure>("shown");
+    QTest::newRow("no 前年実績") << "ALTER TABLE Mkamoku DROP COLUMN \"前年実績\""
+                                 << SummaryMeasure::LastYearActual << SummaryMeasure::Budget;
+    QTest::newRow("text in Lkingaku") << "UPDATE denpyou1 SET Lkingaku = '1,000' WHERE SNo = 20001"
+                                      << SummaryMeasure::Difference << SummaryMeasure::Credit;
+}
+
 void TestSummaryWindow::oneMeasureFails() {
+    QFETCH(QString, sql);
+    QFETCH(SummaryMeasure, failing);
+    QFETCH(SummaryMeasure, shown);
     TestFolder folder;
     const QString a = makeSummaryALevel(folder);
-    TestFolder::sql(a, {"ALTER TABLE Mkamoku DROP COLUMN \"前年実績\""});
-    Shown shown(a);
-    QVERIFY(shown.boxes.errors.isEmpty()); // 借方 is shown
-    shown.window->setMeasure(SummaryMeasure::LastYearActual);
-    QCOMPARE(shown.table().rowCount(), 0);
-    QVERIFY(shown.window->statusLabel->text().contains(QStringLiteral("前年実績")));
-    shown.window->setMeasure(SummaryMeasure::Budget);
-    QCOMPARE(shown.table().rowCount(), 6); // five accounts and the 合計 row
+    TestFolder::sql(a, {sql});
+    Shown window(a);
+    window.window->setMeasure(failing);
+    QCOMPARE(window.table().rowCount(), 0);
+    QVERIFY2(window.window->statusLabel->text().contains(
+                 failing == SummaryMeasure::Difference ? "Lkingaku" : "前年実績"),
+             qPrintable(window.window->statusLabel->text()));
+    window.window->setMeasure(shown);
+    QCOMPARE(window.table().rowCount(), 6); // five accounts and the 合計 row
+    QVERIFY(window.window->statusLabel->text().contains(QStringLiteral("集計しました")));
 }
 
 void TestSummaryWindow::notAnALevel() {

@@ -103,6 +103,13 @@ void TestConsolidated::linesAddUpToEveryCell() {
             figure.number.reset(); // the 合計 column
             QCOMPARE(linesBehind(books, figure).sum, summary.rowTotals[size_t(a)]);
         }
+        // The 合計 row: every line of a department, or of all of them.
+        FigureCell totalRow{measure, true, {}, {}, true};
+        QCOMPARE(linesBehind(books, totalRow).sum, summary.total);
+        for (qsizetype c = 0; c < summary.columns.size(); ++c) {
+            totalRow.number = summary.columns[c].number;
+            QCOMPARE(linesBehind(books, totalRow).sum, summary.columnTotals[size_t(c)]);
+        }
     }
 }
 
@@ -165,6 +172,17 @@ void TestConsolidated::rowWithoutAccountCode() {
     QCOMPARE(lines.sum, 3330000);
     // Lines without a code whose amounts are zero (20003/1) make no row.
     QVERIFY(summarize(books, SummaryMeasure::Credit).accounts.first().hasCode);
+
+    // Master rows without a code (empty or NULL) add to that same one row.
+    TestFolder::sql(a, {"INSERT INTO Mkamoku (B_ID, code, \"科目名\", \"予算\") "
+                        "VALUES (1, '', '空', 70), (1, NULL, NULL, 7)"});
+    ALevelBooks reread(a);
+    const Summary budget = summarize(reread, SummaryMeasure::Budget);
+    QCOMPARE(budget.accounts.size(), 6);
+    QVERIFY(!budget.accounts.first().hasCode);
+    QCOMPARE(budget.cell(0, budget.columnOf(1)), 770000);
+    for (qsizetype row = 1; row < budget.accounts.size(); ++row)
+        QVERIFY(!budget.accounts[row].code.isEmpty());
 }
 
 void TestConsolidated::everyMeasureListsTheSameAccounts() {
@@ -197,29 +215,45 @@ void TestConsolidated::refusedValues_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("measure");
     QTest::addColumn<QStringList>("message");
+    QTest::addColumn<QStringList>("failing"); // of all measures at once
     QTest::newRow("text amount") << "UPDATE denpyou1 SET Lkingaku = 'abc' WHERE SNo = 20001"
                                  << "借方"
                                  << QStringList{"denpyou1", "Lkingaku", "金額", "伝票番号 20001",
-                                                "abc"};
+                                                "abc"}
+                                 << QStringList{"借方", "差引"};
+    QTest::newRow("amount with a separator")
+        << "UPDATE denpyou1 SET Lkingaku = '1,000' WHERE SNo = 20001"
+        << "借方" << QStringList{"Lkingaku", "1,000"} << QStringList{"借方", "差引"};
     QTest::newRow("fraction of a department")
         << "UPDATE denpyou1 SET FlgT = 1.5 WHERE SNo = 10002"
-        << "貸方" << QStringList{"FlgT", "部門番号", "伝票番号 10002"};
+        << "貸方" << QStringList{"FlgT", "部門番号", "伝票番号 10002"}
+        << QStringList{"借方", "貸方", "差引"};
     QTest::newRow("sum out of range")
         << "UPDATE denpyou1 SET Lkingaku = 900000000000000 WHERE SNo = 10001"
-        << "借方" << QStringList{"借方の合計", "範囲", "科目 5110"};
-    QTest::newRow("amount out of range") << "UPDATE denpyou1 SET Rkingaku = 1e300 WHERE SNo = 1"
-                                         << "差引" << QStringList{"Rkingaku", "金額", "伝票番号 1"};
+        << "借方" << QStringList{"借方の合計", "範囲", "科目 5110"} << QStringList{"借方", "差引"};
+    QTest::newRow("credit sum out of range")
+        << "UPDATE denpyou1 SET Rkingaku = 900000000000000 WHERE SNo = 10001"
+        << "貸方" << QStringList{"貸方の合計", "科目 1110"} << QStringList{"貸方", "差引"};
+    QTest::newRow("amount out of range")
+        << "UPDATE denpyou1 SET Rkingaku = 1e300 WHERE SNo = 1"
+        << "差引" << QStringList{"Rkingaku", "金額", "伝票番号 1"} << QStringList{"貸方", "差引"};
     QTest::newRow("master amount")
         << "UPDATE Mkamoku SET \"予算\" = 'x' WHERE B_ID = 2 AND code = '4110'"
-        << "予算" << QStringList{"Mkamoku", "予算", "B_ID 2", "科目コード 4110"};
+        << "予算" << QStringList{"Mkamoku", "予算", "B_ID 2", "科目コード 4110"}
+        << QStringList{"予算"};
+    QTest::newRow("master department") << "UPDATE Mkamoku SET B_ID = 'x' WHERE code = '6001'"
+                                       << "期首繰越" << QStringList{"B_ID", "科目コード 6001"}
+                                       << QStringList{"期首繰越", "予算", "前年実績"};
     QTest::newRow("no 前年実績") << "ALTER TABLE Mkamoku DROP COLUMN \"前年実績\""
-                                 << "前年実績" << QStringList{"前年実績", "古い版"};
+                                 << "前年実績" << QStringList{"前年実績", "古い版"}
+                                 << QStringList{"前年実績"};
 }
 
 void TestConsolidated::refusedValues() {
     QFETCH(QString, sql);
     QFETCH(QString, measure);
     QFETCH(QStringList, message);
+    QFETCH(QStringList, failing);
     TestFolder folder;
     const QString a = makeSummaryALevel(folder);
     TestFolder::sql(a, {sql});
@@ -227,6 +261,17 @@ void TestConsolidated::refusedValues() {
     const QString error = errorOf([&] { summarize(books, *measureNamed(measure)); });
     for (const QString& part : message)
         QVERIFY2(error.contains(part), qPrintable(error));
+    // All measures at once: the value fails only the measures that read it;
+    // the others keep their figures.
+    QStringList failed;
+    for (const SummaryOutcome& outcome : summarizeEach(books, summaryMeasures())) {
+        const QString name = measureName(outcome.measure);
+        if (outcome.summary)
+            QCOMPARE(csvLines(*outcome.summary, folder.path()), summaryCsvOfFixture(name));
+        else
+            failed << name;
+    }
+    QCOMPARE(failed, failing);
 }
 
 void TestConsolidated::notAnALevel_data() {
