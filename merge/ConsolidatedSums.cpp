@@ -354,7 +354,7 @@ struct MasterPass {
         while (accounts.step()) {
             ++rows;
             const qint64 rowid = sqlite3_column_int64(row, 0);
-            qint64 number;
+            qint64 number = 0;
             const bool numbered = storedNumber(row, 1, number);
             const int column = numbered ? numbers.slotOf(number) : -1;
             for (qsizetype m = 0; m < read.size(); ++m) {
