@@ -83,6 +83,7 @@ bool CsvRecordParser::addLine(QStringView line, QStringView lineBreak) {
     if (!inQuotes_) {
         values_.clear();
         strayQuote_ = false;
+        textAfterQuote_ = false;
         held_ = 0;
         while (p < n && isSkipped(line[p]))
             ++p;
@@ -90,6 +91,7 @@ bool CsvRecordParser::addLine(QStringView line, QStringView lineBreak) {
             return true; // an empty line: no values
     }
     for (;;) {
+        bool quoted = false;
         if (inQuotes_) {
             // The quoted value, maybe begun in an earlier line.
             for (;;) {
@@ -111,6 +113,7 @@ bool CsvRecordParser::addLine(QStringView line, QStringView lineBreak) {
                 break;
             }
             inQuotes_ = false;
+            quoted = true;
             values_ << current_;
             current_.clear();
         } else if (line[p] == u'"') {
@@ -137,10 +140,13 @@ bool CsvRecordParser::addLine(QStringView line, QStringView lineBreak) {
             }
             while (p < n && isSkipped(line[p]))
                 ++p;
+        } else if (p < n) {
+            // What follows a closing quote starts the next value: the record
+            // is refused, as its later values would land in other columns.
+            textAfterQuote_ = textAfterQuote_ || quoted;
         }
         if (p >= n)
             return true;
-        // Otherwise what follows a closing quote starts the next value.
     }
 }
 
@@ -160,6 +166,9 @@ QList<QStringList> parseCsvText(const QString& text) {
         if (parser.addLine(view.sliced(start, end - start), view.sliced(end, next - end))) {
             if (parser.strayQuote())
                 throw ExchangeError(QStringLiteral("引用符「\"」の対応が取れていません。"));
+            if (parser.textAfterQuote())
+                throw ExchangeError(
+                    QStringLiteral("引用符「\"」で囲んだ値の後に、区切りでない文字があります。"));
             records << parser.values();
         }
         start = next;

@@ -58,6 +58,9 @@ public:
     // The record completed last has a double quote inside a value without
     // quotes: its values cannot be trusted.
     bool strayQuote() const { return strayQuote_; }
+    // The record completed last has text between a closing quote and the next
+    // separator: which column each value after it belongs to is in doubt.
+    bool textAfterQuote() const { return textAfterQuote_; }
     const QStringList& values() const { return values_; }
     // Characters of the unfinished record held so far.
     qsizetype heldLength() const { return held_; }
@@ -67,12 +70,13 @@ private:
     QString current_; // the quoted value being read
     bool inQuotes_ = false;
     bool strayQuote_ = false;
+    bool textAfterQuote_ = false;
     qsizetype held_ = 0;
 };
 
 // The records of a whole text, as a file holding it would be read. Throws
 // ExchangeError when a quote is left open at the end or a record has a stray
-// quote.
+// quote or text after a closing quote.
 QList<QStringList> parseCsvText(const QString& text);
 
 // A number as a display format writes it, in plain digits: thousands

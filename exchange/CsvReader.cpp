@@ -34,6 +34,10 @@ QString CsvRecordError::describe(Problem problem, qint64 line) {
         return QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」が閉じていません。").arg(line);
     case Problem::StrayQuote:
         return QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」の対応が取れていません。").arg(line);
+    case Problem::TextAfterQuote:
+        return QStringLiteral("ＣＳＶ（%1行目）の引用符「\"」で囲んだ値の後に、"
+                              "区切りでない文字があります。")
+            .arg(line);
     case Problem::TooLong:
         break;
     }
@@ -131,6 +135,8 @@ bool CsvReader::next(CsvRecord& record) {
         if (parser_.addLine(line, lineBreak)) {
             if (parser_.strayQuote())
                 throw CsvRecordError(CsvRecordError::Problem::StrayQuote, record.firstLine);
+            if (parser_.textAfterQuote())
+                throw CsvRecordError(CsvRecordError::Problem::TextAfterQuote, record.firstLine);
             record.values = parser_.values();
             record.lastLine = lineNumber_;
             return true;

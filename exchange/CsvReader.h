@@ -21,11 +21,11 @@ struct CsvRecord {
 };
 
 // A record that cannot be read: a quote left open up to the end of the file,
-// a stray quote (see CsvFormat.h), or more than kMaxRecordLength characters.
-// The lines before it were read.
+// a stray quote or text after a closing quote (see CsvFormat.h), or more than kMaxRecordLength
+// characters. The lines before it were read.
 class CsvRecordError : public ExchangeError {
 public:
-    enum class Problem { OpenQuote, StrayQuote, TooLong };
+    enum class Problem { OpenQuote, StrayQuote, TextAfterQuote, TooLong };
     CsvRecordError(Problem problem, qint64 line);
     // What is said of such a record at line `line`, numbered as the caller
     // numbers the file's lines.

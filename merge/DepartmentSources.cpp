@@ -1,6 +1,7 @@
 #include "DepartmentSources.h"
 
 #include "DepartmentList.h"
+#include "store/EngineError.h"
 #include "store/FieldDef.h"
 #include "store/Query.h"
 #include "store/RowWriter.h"
@@ -79,7 +80,14 @@ QMap<qint64, DepartmentSource> readDepartmentSources(store::Database& aLevel) {
                                 "AND typeof(フォルダ) = 'text' ORDER BY 部門番号")
                      .arg(departmentSourcesTable())
                      .arg(kLastDepartment));
-    query.open();
+    try {
+        query.open();
+    } catch (const store::EngineError& error) {
+        // A table of that name that another program made, with other fields.
+        throw UserError(QStringLiteral("A階層のデータのテーブル「%1」が、この集計処理の記録する形と"
+                                       "違うため読めません（%2）。")
+                            .arg(departmentSourcesTable(), error.message()));
+    }
     for (query.first(); !query.eof(); query.next())
         sources.insert(query.field(0).value().toLongLong(),
                        DepartmentSource{query.field(1).asString(), query.field(2).asString(),

@@ -36,10 +36,10 @@ const QString kNoSubDepartmentCode =
                     .arg(rowId));
     line.open();
     const store::ClosedAtEnd closeIt({&line});
-    const QString value = line.field(2).asString() == u"text" ? line.field(3).asString()
-                          : line.field(2).asString() == u"blob"
-                              ? QStringLiteral("（バイナリ値）")
-                              : QString::number(line.field(4).asFloat(), 'g', 17);
+    const QString storage = line.field(2).asString();
+    const QString value = storage == u"text" || storage == u"integer" ? line.field(3).asString()
+                          : storage == u"blob" ? QStringLiteral("（バイナリ値）")
+                                               : QString::number(line.field(4).asFloat(), 'g', 17);
     stopForLineTag(bLevelPlace(bLevel, QStringLiteral("denpyou1")) +
                        QStringLiteral(" の伝票番号 %1 の %2 行目の FlgT")
                            .arg(line.field(0).asString(), line.field(1).asString()),

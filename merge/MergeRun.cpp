@@ -84,7 +84,10 @@ MergeRun::Outcome MergeRun::run() {
         return Outcome::Stopped;
     }
     sources_ = readDepartmentSources(dm_.Database1);
-    const QList<UnlistedDepartment> unlisted = findUnlistedDepartments(dm_.Database1, count);
+    // Rows the list no longer backs: of numbers it does not have, and of
+    // folders it now lists under another number.
+    QList<UnlistedDepartment> unlisted = findMovedDepartments(dm_.Database1, listedPaths());
+    unlisted << findUnlistedDepartments(dm_.Database1, count);
     if (!confirmed(unlisted))
         return Outcome::Declined;
     if (options_.recorded) {
@@ -108,6 +111,8 @@ MergeRun::Outcome MergeRun::run() {
     // Removed before any department is written, in a transaction of its own:
     // the record saved the A level with them.
     removed_ = removeUnlistedDepartments(dm_.Database1, unlisted);
+    for (const UnlistedDepartment& department : removed_)
+        sources_.remove(department.number); // their rows are gone
     departments_.first();
     ui_.progress(0, count);
     for (qsizetype i = 0; i < count; ++i) {
@@ -172,6 +177,18 @@ QStringList MergeRun::bLevelFolders() {
     return folders;
 }
 
+QMap<qint64, QString> MergeRun::listedPaths() {
+    QMap<qint64, QString> paths;
+    qint64 number = 0; // the list's codes are 1, 2, ... in its order
+    for (departments_.first(); !departments_.eof(); departments_.next()) {
+        const QString path = departments_.fieldByName(QStringLiteral("Path")).asString();
+        // A trial's list names copies: compared as the folders they copy.
+        paths.insert(++number, path.isEmpty() ? path : originalFolder(path));
+    }
+    departments_.first();
+    return paths;
+}
+
 QStringList MergeRun::mergedDepartments() const {
     QStringList merged;
     for (const DepartmentResult& result : results_)
@@ -223,12 +240,23 @@ QString MergeRun::completionText() const {
         text = QStringLiteral("【試算】") + text +
                QStringLiteral("\nこれは試算です。A階層とB階層の元のデータは変更していません。");
     if (!removed_.isEmpty()) {
-        QStringList numbers;
+        QStringList unlisted, moved;
         for (const UnlistedDepartment& department : removed_)
-            numbers << QString::number(department.number);
-        text += QStringLiteral("\n部門の一覧にない部門番号 %1 の行を、%2から削除しました。")
-                    .arg(numbers.join(QStringLiteral("、")),
-                         options_.trial ? QStringLiteral("A階層の写し") : QStringLiteral("A階層"));
+            if (department.nowListedAs == 0)
+                unlisted << QString::number(department.number);
+            else
+                moved << QStringLiteral("%1（集計元はいま部門番号 %2）")
+                             .arg(department.number)
+                             .arg(department.nowListedAs);
+        const QString where =
+            options_.trial ? QStringLiteral("A階層の写し") : QStringLiteral("A階層");
+        if (!unlisted.isEmpty())
+            text += QStringLiteral("\n部門の一覧にない部門番号 %1 の行を、%2から削除しました。")
+                        .arg(unlisted.join(QStringLiteral("、")), where);
+        if (!moved.isEmpty())
+            text += QStringLiteral("\n別の部門番号に移った集計元が前回書いた、部門番号 %1 の"
+                                   "行を、%2から削除しました。")
+                        .arg(moved.join(QStringLiteral("、")), where);
     }
     if (const qsizetype missing = missingFolders(); missing > 0)
         text += QStringLiteral("\nフォルダが見つからない %1 部門は集計していません"

@@ -83,6 +83,8 @@ private:
     QString originalFolder(const QString& listedPath) const;
     void noteRowsFromOtherFolder(DepartmentResult& result) const;
     QStringList bLevelFolders();
+    // Each department number with the path the list gives it.
+    QMap<qint64, QString> listedPaths();
     QString interruptedWorkProblem();
     QStringList mergedDepartments() const;
     void noteMerged();

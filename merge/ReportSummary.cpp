@@ -125,7 +125,7 @@ ReportSummary ReportSummary::of(const RunReport& report) {
                 totals[c - 3] = plus(totals[c - 3], units(row[c]));
         summary.rows << row;
 
-        if (row[2].toString() == removedOutcomeText()) {
+        if (isRemovedOutcome(row[2].toString())) {
             removed << QStringLiteral("%1（明細 %2 行、借方 %3、貸方 %4）")
                            .arg(row[0].toString(), reportText(value(kRemovedLines)),
                                 reportText(value(kRemovedDebit)),
@@ -176,7 +176,7 @@ ReportSummary ReportSummary::of(const RunReport& report) {
         verdict
             << QStringLiteral("併合していない部門: %1").arg(notMerged.join(QStringLiteral("、")));
     if (!removed.isEmpty())
-        verdict << QStringLiteral("部門の一覧にないため、A階層から行を削除した部門番号: %1")
+        verdict << QStringLiteral("部門の一覧と合わないため、A階層から行を削除した部門番号: %1")
                        .arg(removed.join(QStringLiteral("、")));
     summary.verdict = verdict.join(QStringLiteral("。")) + QStringLiteral("。");
     summary.agrees = merged > 0 && differing.isEmpty() && mastersDiffer.isEmpty();

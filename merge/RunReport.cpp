@@ -60,8 +60,14 @@ QString otherFolderNote(const DepartmentResult& result) {
 
 } // namespace
 
-QString removedOutcomeText() {
+QString removedOutcomeText(qint64 nowListedAs) {
+    if (nowListedAs != 0)
+        return QStringLiteral("削除（部門番号 %1 に移った集計元の行）").arg(nowListedAs);
     return QStringLiteral("削除（部門の一覧にない部門番号の行）");
+}
+
+bool isRemovedOutcome(const QString& outcome) {
+    return outcome.startsWith(QStringLiteral("削除（"));
 }
 
 QString reportTableName() {
@@ -140,7 +146,8 @@ RunReport RunReport::of(const QList<DepartmentResult>& results,
     }
     for (const UnlistedDepartment& department : removed) {
         QVariantList row{department.number, department.lastName,
-                         QDir::toNativeSeparators(department.lastFolder), removedOutcomeText()};
+                         QDir::toNativeSeparators(department.lastFolder),
+                         removedOutcomeText(department.nowListedAs)};
         fill(row, removedColumns);
         row << department.accounts << department.accountsByNumber << department.subAccounts
             << department.lines << money(department.debit) << money(department.credit);

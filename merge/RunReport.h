@@ -42,7 +42,10 @@ void writeReportCsv(const RunReport& report, const QString& file);
 
 // What the report says a department's outcome was.
 QString outcomeText(const DepartmentResult& result);
-// What it says of a department number not in the list whose rows were removed.
-QString removedOutcomeText();
+// What it says of a department number whose rows were removed before the
+// merge: one not in the list, or one whose folder the list now names under
+// `nowListedAs`.
+QString removedOutcomeText(qint64 nowListedAs = 0);
+bool isRemovedOutcome(const QString& outcome);
 
 } // namespace marubo

@@ -92,28 +92,68 @@ QList<UnlistedDepartment> findUnlistedDepartments(store::Database& aLevel, qint6
         .values();
 }
 
+QList<UnlistedDepartment> findMovedDepartments(store::Database& aLevel,
+                                               const QMap<qint64, QString>& listedPaths) {
+    QMap<qint64, qint64> movedTo; // department number -> where its folder is listed now
+    const QMap<qint64, DepartmentSource> sources = readDepartmentSources(aLevel);
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        const auto listed = listedPaths.constFind(source.key());
+        if (listed == listedPaths.cend() || sameSource(source->folder, *listed))
+            continue;
+        for (auto other = listedPaths.cbegin(); other != listedPaths.cend(); ++other)
+            if (other.key() != source.key() && sameSource(source->folder, *other)) {
+                movedTo.insert(source.key(), other.key());
+                break;
+            }
+    }
+    if (movedTo.isEmpty())
+        return {};
+    QStringList numbers;
+    for (const qint64 number : movedTo.keys())
+        numbers << QString::number(number);
+    QList<UnlistedDepartment> moved =
+        countTagged(aLevel, [&numbers](const QString& column) {
+            return QStringLiteral("%1 IN (%2)").arg(column, numbers.join(u','));
+        }).values();
+    for (UnlistedDepartment& department : moved)
+        department.nowListedAs = movedTo.value(department.number);
+    return moved;
+}
+
 QString unlistedDepartmentsText(const QList<UnlistedDepartment>& departments) {
-    QStringList lines{
-        QStringLiteral("A階層には、部門の一覧にない部門番号の行が残っています。"
-                       "このままでは、これらの行も集計結果に含まれたままになります。")};
+    QStringList unlisted, moved;
     for (const UnlistedDepartment& d : departments) {
         QString from;
         if (!d.lastFolder.isEmpty())
-            from =
-                QStringLiteral("（前回の集計元「%1」%2）")
-                    .arg(QDir::toNativeSeparators(d.lastFolder),
-                         d.lastName.isEmpty() ? QString()
-                                              : QStringLiteral("、部門名「%1」").arg(d.lastName));
-        lines << QStringLiteral("・部門番号 %1%2: 科目 %3 行、科目2 %4 行、補助科目 %5 行、"
-                                "伝票明細 %6 行（借方 %7、貸方 %8）")
-                     .arg(d.number)
-                     .arg(from)
-                     .arg(d.accounts)
-                     .arg(d.accountsByNumber)
-                     .arg(d.subAccounts)
-                     .arg(d.lines)
-                     .arg(amountText(d.debit), amountText(d.credit));
+            from = QStringLiteral("（前回の集計元「%1」%2%3）")
+                       .arg(QDir::toNativeSeparators(d.lastFolder),
+                            d.lastName.isEmpty() ? QString()
+                                                 : QStringLiteral("、部門名「%1」").arg(d.lastName),
+                            d.nowListedAs == 0
+                                ? QString()
+                                : QStringLiteral("。この集計元は、いまは部門番号 %1 で集計します")
+                                      .arg(d.nowListedAs));
+        (d.nowListedAs == 0 ? unlisted : moved)
+            << QStringLiteral("・部門番号 %1%2: 科目 %3 行、科目2 %4 行、補助科目 %5 行、"
+                              "伝票明細 %6 行（借方 %7、貸方 %8）")
+                   .arg(d.number)
+                   .arg(from)
+                   .arg(d.accounts)
+                   .arg(d.accountsByNumber)
+                   .arg(d.subAccounts)
+                   .arg(d.lines)
+                   .arg(amountText(d.debit), amountText(d.credit));
     }
+    QStringList lines;
+    if (!unlisted.isEmpty())
+        lines << QStringLiteral("A階層には、部門の一覧にない部門番号の行が残っています。"
+                                "このままでは、これらの行も集計結果に含まれたままになります。")
+              << unlisted;
+    if (!moved.isEmpty())
+        lines << QStringLiteral("A階層には、部門の一覧でいまは別の部門番号にある集計元が、"
+                                "前回書いた行が残っています。このままでは、その集計元が"
+                                "二重に集計されることがあります。")
+              << moved;
     return lines.join(u'\n');
 }
 
@@ -124,10 +164,14 @@ QList<UnlistedDepartment> removeUnlistedDepartments(store::Database& aLevel,
     const QString numbers = numberList(departments);
     store::Transaction transaction(aLevel);
     // Counted again inside the transaction: the report says what went.
-    const QList<UnlistedDepartment> removed =
+    QList<UnlistedDepartment> removed =
         countTagged(aLevel, [&numbers](const QString& column) {
             return QStringLiteral("%1 IN (%2)").arg(column, numbers);
         }).values();
+    for (UnlistedDepartment& gone : removed)
+        for (const UnlistedDepartment& department : departments)
+            if (department.number == gone.number)
+                gone.nowListedAs = department.nowListedAs;
     store::Query remove(aLevel.session(), aLevel.name());
     for (const QString& statement : {QStringLiteral("Delete from Mkamoku where B_ID IN (%1)"),
                                      QStringLiteral("Delete from Mkamoku2 where B_ID IN (%1)"),

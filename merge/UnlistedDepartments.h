@@ -3,6 +3,7 @@
 #include "store/Database.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace marubo {
@@ -25,6 +26,9 @@ struct UnlistedDepartment {
     double debit = 0, credit = 0; // the lines' Lkingaku and Rkingaku
     QString lastFolder;           // the folder that wrote them last, when the A level knows it
     QString lastName;             // the department's name then
+    // For rows of a listed number: the number under which the list now names
+    // the folder that wrote them (0 for a number the list does not have).
+    qint64 nowListedAs = 0;
 
     bool operator==(const UnlistedDepartment&) const = default;
 };
@@ -33,6 +37,16 @@ struct UnlistedDepartment {
 // A level's account masters (B_ID) or voucher lines (FlgT) hold rows of, in
 // number order, with their counts and the lines' sums.
 QList<UnlistedDepartment> findUnlistedDepartments(store::Database& aLevel, qint64 listed);
+
+// The listed department numbers whose rows in the A level were written by a
+// folder that the list now names under another number (`listedPaths`: each
+// listed number's path). A department row inserted above others, or two rows
+// swapped, leaves them: kept, that folder would be counted twice whenever the
+// number it left is not merged again in the same run (no folder, a folder
+// missing, a selection cancelled). Found only where the A level knows which
+// folder wrote its rows.
+QList<UnlistedDepartment> findMovedDepartments(store::Database& aLevel,
+                                               const QMap<qint64, QString>& listedPaths);
 
 // What a person is told of them: one line for each, with its number, the
 // folder that wrote it when known, its rows per table and its sums.

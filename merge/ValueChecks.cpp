@@ -27,6 +27,11 @@ void stopForAmount(const QString& where, double value) {
                     kStopped);
 }
 
+void stopForUnreadableAmount(const QString& where, const QString& value) {
+    throw MergeStop(QStringLiteral("%1 の値「%2」は、金額として読めません。").arg(where, value) +
+                    kStopped);
+}
+
 void stopForOverflow(const QString& where) {
     throw MergeStop(QStringLiteral("%1 で、金額を合計すると扱える範囲"
                                    "（±922,337,203,685,477.5807 まで）を超えます。")

@@ -14,6 +14,8 @@ namespace marubo {
 // for the failure alone.
 
 [[noreturn]] void stopForAmount(const QString& where, double value);
+// An amount stored as something no number reads from (text such as "1,000").
+[[noreturn]] void stopForUnreadableAmount(const QString& where, const QString& value);
 [[noreturn]] void stopForOverflow(const QString& where);
 [[noreturn]] void stopForRatio(const QString& where, double value);
 [[noreturn]] void stopForSubDepartmentCode(const QString& where, double value);

@@ -109,12 +109,17 @@ QString VoucherCollection::placeOf(const BLines& lines, const QString& field) co
 
 std::pair<qint64, qint64> VoucherCollection::readLine(const BLines& lines) {
     // The amounts are checked as read, before anything is computed or copied.
-    const qint64 debit = tenThousandthsOf(lines.reader.asFloat(lines.debit), [&] {
-        return placeOf(lines, QStringLiteral("Lkingaku"));
-    });
-    const qint64 credit = tenThousandthsOf(lines.reader.asFloat(lines.credit), [&] {
-        return placeOf(lines, QStringLiteral("Rkingaku"));
-    });
+    const auto amount = [&](qsizetype index, const QString& field) {
+        double value = 0;
+        try {
+            value = lines.reader.asFloat(index);
+        } catch (const store::EngineError&) {
+            stopForUnreadableAmount(placeOf(lines, field), lines.reader.value(index).toString());
+        }
+        return tenThousandthsOf(value, [&] { return placeOf(lines, field); });
+    };
+    const qint64 debit = amount(lines.debit, QStringLiteral("Lkingaku"));
+    const qint64 credit = amount(lines.credit, QStringLiteral("Rkingaku"));
     workLines_.copyFields(lines.reader, lineFields_);
     for (qsizetype i = lineFields_; i < workLines_.fieldCount(); ++i)
         workLines_.setNull(i);

@@ -484,9 +484,10 @@ void TestLibXGrid::importLines_data() {
         << QStringList{};
     QTest::newRow("bare comma in a tab file")
         << QStringList{header, "1\ta,b\tc"} << true << 1 << QStringList{"1|a|||b"} << QStringList{};
-    QTest::newRow("blank after closing quote")
-        << QStringList{"code,name,memo", "\"2\" ,x,y"} << true << 1 << QStringList{"2| |||x"}
-        << QStringList{};
+    QTest::newRow("blank after closing quote: nothing read")
+        << QStringList{"code,name,memo", "\"2\" ,x,y"} << true << 0 << QStringList{}
+        << QStringList{"ＣＳＶ（2行目）の引用符「\"」で囲んだ値の後に、区切りでない文字があります。"
+                       "ファイルは読み込みませんでした。"};
     QTest::newRow("extra values ignored") << QStringList{"code,name", "3,n,extra,more"} << true << 1
                                           << QStringList{"3|n|||"} << QStringList{};
     QTest::newRow("empty header name ignored") << QStringList{",code,name", "skip,4,n"} << true << 1

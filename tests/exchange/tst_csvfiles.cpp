@@ -146,6 +146,9 @@ void TestCsvFiles::brokenRecords_data() {
     QTest::newRow("a quote that took lines into its value")
         << QByteArray("a\n1,\"x\n2,y\n\"z\",w\n") << QStringList{"1-1:a"}
         << CsvRecordError::Problem::StrayQuote << qint64(2);
+    QTest::newRow("text after a closing quote")
+        << QByteArray("a\n\"5\"\t\"abc\"x\t\"y\"\n") << QStringList{"1-1:a"}
+        << CsvRecordError::Problem::TextAfterQuote << qint64(2);
 }
 
 void TestCsvFiles::brokenRecords() {

@@ -44,11 +44,9 @@ void TestCsvFormat::splitting_data() {
     QTest::newRow("spaces kept") << "\" a b \",c d" << QStringList{" a b ", "c d"};
     QTest::newRow("leading spaces kept") << "  a,b" << QStringList{"  a", "b"};
     QTest::newRow("marker-like text kept") << "x!#$%&()=~|y" << QStringList{"x!#$%&()=~|y"};
-    QTest::newRow("space after closing quote") << "\"a\" ,b" << QStringList{"a", " ", "b"};
     QTest::newRow("doubled quotes")
         << "\"he said \"\"hi\"\"\",x" << QStringList{"he said \"hi\"", "x"};
     QTest::newRow("only a doubled quote") << "\"\"\"\"" << QStringList{"\""};
-    QTest::newRow("text after closing quote") << "\"a\"b,c" << QStringList{"a", "b", "c"};
     QTest::newRow("control characters skipped") << "\x01\x02"
                                                    "a,\x03"
                                                    "b"
@@ -105,6 +103,9 @@ void TestCsvFormat::strayQuotes_data() {
     QTest::newRow("a quote that takes the next lines into its value")
         << "1,\"abc,x\n2,def,y\n3,\"ghi\",z\n";
     QTest::newRow("in a later record") << "a,b\nc,d\"\ne,f";
+    QTest::newRow("text after a closing quote") << "\"a\"b,c";
+    QTest::newRow("a space after a closing quote") << "\"a\" ,b";
+    QTest::newRow("a quoted value then another, no separator") << "5\t\"abc\"x\t\"y\"";
 }
 
 // A quote that does not pair leaves the values after it in doubt: refused,

@@ -265,6 +265,9 @@ void TestMergeGuards::numbersOutOfRange_data() {
         << QStringList{common.arg("1e15").arg(0)} << "denpyou1 の伝票番号 3 の 1 行目の Lkingaku";
     QTest::newRow("an amount of infinity")
         << QStringList{common.arg("-1e999").arg(1)} << "denpyou1 の伝票番号 3 の 1 行目の Lkingaku";
+    QTest::newRow("an amount stored as text")
+        << QStringList{common.arg("'1,000'").arg(1)}
+        << "denpyou1 の伝票番号 3 の 1 行目の Lkingaku の値「1,000」は、金額として読めません";
     QTest::newRow("a ratio of 1e300")
         << QStringList{"INSERT INTO anbunwari (kamoku_CD, 比率1) VALUES ('5110', 1e300)"}
         << "anbunwari（科目 5110）の 比率1";

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void tagsOfNoDepartment();
     void rowsFromAnotherFolder_data();
     void rowsFromAnotherFolder();
+    void folderListedUnderAnotherNumber_data();
+    void folderListedUnderAnotherNumber();
 };
 
 void TestUnlisted::shortenedList_data() {
@@ -308,6 +310,64 @@ void TestUnlisted::rowsFromAnotherFolder() {
     // What a merge wrote is recorded with the folder it came from.
     QCOMPARE(readDepartmentSources(other.dm->Database1).value(3).folder,
              outcome == u"併合" ? QDir::cleanPath(b4) : QDir::cleanPath(t.b3));
+}
+
+void TestUnlisted::folderListedUnderAnotherNumber_data() {
+    QTest::addColumn<QStringList>("edit");       // SQL on the A level
+    QTest::addColumn<QList<bool>>("selections"); // answers of the dialogs shown
+    QTest::addColumn<QStringList>("moved");      // "n→m": n's rows, written by m's folder
+    QTest::addColumn<QStringList>("list");       // the list after the edit, as B1..B3 or ""
+    QTest::newRow("a row without a folder inserted above merged ones")
+        << QStringList{"UPDATE BUMON SET code = -code WHERE code >= 2",
+                       "UPDATE BUMON SET code = 1 - code WHERE code < 0",
+                       "INSERT INTO BUMON (code, Bumonmei) VALUES (2, '新課')"}
+        << QList<bool>{} << QStringList{"2→3", "3→4"} << QStringList{"B1", "", "B2", "B3"};
+    QTest::newRow("two folders swapped, the second one's selection cancelled")
+        << QStringList{"UPDATE BUMON SET code = -code WHERE code IN (2, 3)",
+                       "UPDATE BUMON SET code = 5 + code WHERE code < 0"}
+        << QList<bool>{true, true, false} << QStringList{"2→3", "3→2"}
+        << QStringList{"B1", "B3", ""};
+}
+
+// A folder the list now names under another number leaves its rows under the
+// number it left; kept, a department not merged again in this run would count
+// that folder twice. They are shown and removed like rows of numbers the list
+// does not have, so the books equal those of one run of the new list.
+void TestUnlisted::folderListedUnderAnotherNumber() {
+    QFETCH(QStringList, edit);
+    QFETCH(QList<bool>, selections);
+    QFETCH(QStringList, moved);
+    QFETCH(QStringList, list);
+    ThreeDepartments t;
+    t.editList(edit);
+    t.h.selectionAnswers = selections;
+    QVERIFY2(t.h.merge() == MergeRun::Outcome::Completed, qPrintable(t.h.messages.join(u'\n')));
+
+    const QString question = questionOf(t.h);
+    QStringList removed;
+    for (const UnlistedDepartment& department : t.h.run->removed())
+        removed << QStringLiteral("%1→%2").arg(department.number).arg(department.nowListedAs);
+    QCOMPARE(removed, moved);
+    for (const QString& pair : moved)
+        QVERIFY2(question.contains(QStringLiteral("。この集計元は、いまは部門番号 %1 で集計します"
+                                                  "）: ")
+                                       .arg(pair.section(u'→', 1))),
+                 qPrintable(question));
+    const RunReport report = t.h.run->report();
+    QCOMPARE(reportValue(report, int(list.size()), "結果").toString(),
+             QStringLiteral("削除（部門番号 %1 に移った集計元の行）")
+                 .arg(moved.first().section(u'→', 1)));
+
+    // Only what the new list's run takes is in the books: no folder twice.
+    const QMap<QString, QString> folders{{"B1", t.b1}, {"B2", t.b2}, {"B3", t.b3}};
+    QList<std::pair<QString, QString>> departments;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        departments << std::pair{QStringLiteral("課%1").arg(i + 1), folders.value(list[i])};
+    RunHarness fresh;
+    const QString freshA = makeALevel(fresh.folder, "A", kPassWord, departments);
+    fresh.open(freshA);
+    QCOMPARE(fresh.merge(), MergeRun::Outcome::Completed);
+    QCOMPARE(everything(t.a), everything(freshA));
 }
 
 QTEST_GUILESS_MAIN(TestUnlisted)
