@@ -1,6 +1,8 @@
 #include "MainState.h"
 
 #include "RememberedPath.h"
+#include "exchange/SafeFile.h"
+#include "merge/RunHistory.h"
 #include "store/EngineError.h"
 #include "store/WorkScripts.h"
 #include "util/Abort.h"
@@ -57,6 +59,9 @@ void MainState::FormCreate() {
 
 void MainState::FormCreateIn(const QString& startDir) {
     StartDir = QDir::toNativeSeparators(QDir(startDir).absolutePath());
+    // No export or report may replace a file of the work folder or the records.
+    exchange::keepOutputsOutOf(workFolder());
+    exchange::keepOutputsOutOf(RunHistory(StartDir).folder());
     MakeDirPath(workFolder());
     dm.Database3.close();
     dm.Database3.setDirectory(workFolder());

@@ -4,6 +4,7 @@
 #include "controls/LibXGrid.h"
 #include "controls/UiFont.h"
 #include "merge/DryRunCopies.h"
+#include "merge/RecordFiles.h"
 #include "merge/RestoreRun.h"
 #include "util/Abort.h"
 #include "util/UserError.h"
@@ -491,7 +492,7 @@ void TMain::BtnUndoClick() {
     history.showReport = [this](int number) {
         guarded([&] {
             if (const std::optional<RunRecord> record = RunHistory(state.StartDir).find(number))
-                showReport(readReportTable(record->folder),
+                showReport(recordedReport(*record),
                            QStringLiteral("集計報告（%1 回目）").arg(number));
         });
     };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +60,51 @@ bool holdsSqliteDatabase(const QString& path) {
     return head == QByteArray(kSqliteHeader, sizeof kSqliteHeader); // the NUL included
 }
 
+// A path as the disk resolves it: the part that exists with its links
+// followed, the rest as written.
+QString resolvedPath(const QString& path) {
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink()) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            return QDir::cleanPath(path);
+        rest = QFileInfo(existing).fileName() + (rest.isEmpty() ? QString() : u'/' + rest);
+        existing = parent;
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    const QString base = canonical.isEmpty() ? existing : canonical;
+    return rest.isEmpty() ? base : QDir(base).filePath(rest);
+}
+
+QString withSlash(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QStringList& keptOutFolders() {
+    static QStringList folders;
+    return folders;
+}
+
+bool isInsideKeptOutFolder(const QString& path) {
+    const QString resolved = resolvedPath(path);
+    for (const QString& folder : keptOutFolders()) {
+        const QString inside = resolvedPath(folder);
+        // Compared without case: a file system may not tell the spellings apart.
+        if (resolved.compare(inside, Qt::CaseInsensitive) == 0 ||
+            resolved.startsWith(withSlash(inside), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void keepOutputsOutOf(const QString& folder) {
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!keptOutFolders().contains(absolute))
+        keptOutFolders() << absolute;
+}
 
 QString outputRefusal(const QString& path) {
     if (path.isEmpty())
@@ -69,6 +114,8 @@ QString outputRefusal(const QString& path) {
         return QStringLiteral("「%1」は%2なので、書き込めません。別のファイルを指定してください。")
             .arg(shown, what);
     };
+    if (isInsideKeptOutFolder(path))
+        return refused(QStringLiteral("実行の記録（Backup）か作業用フォルダ（WKData）の中"));
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
         if (errno != ENOENT)

@@ -20,7 +20,14 @@ bool openRegularFile(QFile& file, const QString& path);
 // leads to), a folder (an A or a B level's among them), a device, a FIFO or
 // a socket, any SQLite database (a data set's tables.sqlite among them), and
 // the names of a data set's file and its journal even where there is none
-// yet, so that no output can pass for a data set or replace its journal.
+// yet, so that no output can pass for a data set or replace its journal; and
+// any path inside a folder given to keepOutputsOutOf, by any spelling.
 QString outputRefusal(const QString& path);
+
+// Refuses every output inside `folder` (which need not exist yet) from now on,
+// in this whole process: the start-up directory's records and work folder,
+// whose files an output must never replace. Called where that directory is
+// known (the window's start, the batch command).
+void keepOutputsOutOf(const QString& folder);
 
 } // namespace marubo::exchange

@@ -22,6 +22,17 @@ QString withSeparator(const QString& folder) {
 
 const QString kWorkFolder = QStringLiteral("WKData");
 
+// Whether `folder` is `original`, also where `original` does not exist yet:
+// the user's work folder, which the run makes before its checks.
+bool standsFor(const QString& folder, const QString& original) {
+    if (sameFolder(folder, original))
+        return true;
+    if (QFileInfo::exists(original))
+        return false;
+    const QFileInfo named(QDir::cleanPath(folder)), missing(QDir::cleanPath(original));
+    return named.fileName() == missing.fileName() && sameFolder(named.path(), missing.path());
+}
+
 } // namespace
 
 DryRunCopies::DryRunCopies(const QString& aLevel, const QString& startDir, int busyTimeoutMs) {
@@ -63,7 +74,7 @@ DryRunCopies::DryRunCopies(const QString& aLevel, const QString& startDir, int b
                 QDir(startDir).absoluteFilePath(QDir::fromNativeSeparators(path));
             QString copy;
             for (const auto& [copied, original] : copies_)
-                if (copy.isEmpty() && sameFolder(folder, original))
+                if (copy.isEmpty() && standsFor(folder, original))
                     copy = copied;
             if (copy.isEmpty() && !QFileInfo::exists(store::tablesFilePath(folder)))
                 continue; // missing, or no data: the run says so by the original path

@@ -1,6 +1,7 @@
 #include "RecordFiles.h"
 
 #include "store/Compressed.h"
+#include "store/DataSetFile.h"
 #include "store/FileBackup.h"
 #include "store/OwnFiles.h"
 #include "util/UserError.h"
@@ -65,6 +66,27 @@ QString checkedStoredFile(const RunRecord& record, const QString& name, const QS
         store::fileDigest(path) != record.digests.value(name))
         throw UserError(broken);
     return path;
+}
+
+void noteReportDigest(RunRecord& record) {
+    if (const QString report = store::regularFileIn(record.folder, store::tablesFileName());
+        !report.isEmpty())
+        record.digests.insert(store::tablesFileName(), store::fileDigest(report));
+}
+
+RunReport recordedReport(const RunRecord& record) {
+    const QString broken = QStringLiteral("%1 回目の記録の集計報告は、見つからないか書き換えられて"
+                                          "いるため、表示できません。")
+                               .arg(record.number);
+    const QString name = store::tablesFileName();
+    const QString journal = QDir(record.folder).filePath(name + QStringLiteral("-journal"));
+    if (QFileInfo(journal).exists() || QFileInfo(journal).isSymLink())
+        throw UserError(broken);
+    if (record.digests.contains(name))
+        checkedStoredFile(record, name, broken);
+    else if (store::regularFileIn(record.folder, name).isEmpty())
+        throw UserError(broken);
+    return readReportTable(record.folder);
 }
 
 } // namespace marubo

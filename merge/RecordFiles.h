@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunRecord.h"
+#include "RunReport.h"
 #include "store/Sqlite.h"
 
 #include <QList>
@@ -30,5 +31,12 @@ void saveBumonTables(const QList<BumonSource>& sources, RunRecord& record, int b
 // The record's stored file `name` when it is a regular file of the record's
 // own folder with the digest the record keeps for it; else UserError(broken).
 QString checkedStoredFile(const RunRecord& record, const QString& name, const QString& broken);
+
+// Notes the digest of the run's report table (the record's data file), once written.
+void noteReportDigest(RunRecord& record);
+// The run's report, read only from a regular file of the record's own folder
+// (no link, no journal beside it to play back), that has the digest the
+// record keeps (records of older versions keep none). Else UserError.
+RunReport recordedReport(const RunRecord& record);
 
 } // namespace marubo

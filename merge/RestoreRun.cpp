@@ -182,7 +182,8 @@ QString completeRestore(RunHistory& history, RunLocks& locks, const QString& fol
     }
     QList<bool> write;
     for (const RestoreTargets::State state : states)
-        write << (state == RestoreTargets::State::Before);
+        write << (state == RestoreTargets::State::Before ||
+                  state == RestoreTargets::State::Unshortened);
     targets->apply(write);
     finishRestore(history, *undo, staged, RunRecord::completed());
     targets.reset();

@@ -53,24 +53,41 @@ bool isRewrittenHeaderByte(qint64 offset) {
            (offset >= 92 && offset < 100);
 }
 
+enum class Holds { No, Same, Longer };
+
 // Whether the file of `db` holds the bytes of `staged`; unless `exact`, all
-// but the fields a page copy rewrites. Both are read through SQLite's handles:
-// a second descriptor closed in this process would drop SQLite's locks.
-bool holdsBytesOf(store::SqliteDb& db, store::SqliteDb& staged, bool exact) {
+// but the fields a page copy rewrites. Longer: it does, followed by pages that
+// a commit to fewer pages had not yet cut off when it was stopped (SQLite
+// shortens the file after its commit). Both are read through SQLite's
+// handles: a second descriptor closed in this process would drop SQLite's
+// locks.
+Holds holdsBytesOf(store::SqliteDb& db, store::SqliteDb& staged, bool exact) {
     store::DataFileBytes mine(db), theirs(staged);
-    if (mine.size() != theirs.size())
-        return false;
+    if (mine.size() < theirs.size())
+        return Holds::No;
     QByteArray a(1 << 20, Qt::Uninitialized), b(1 << 20, Qt::Uninitialized);
-    for (qint64 offset = 0; offset < mine.size();) {
-        const qsizetype count = mine.read(offset, a.data(), a.size());
-        if (theirs.read(offset, b.data(), count) != count)
-            return false;
+    for (qint64 offset = 0; offset < theirs.size();) {
+        const qsizetype count = theirs.read(offset, b.data(), b.size());
+        if (mine.read(offset, a.data(), count) != count)
+            return Holds::No;
         for (qsizetype i = 0; i < count; ++i)
             if (a[i] != b[i] && (exact || !isRewrittenHeaderByte(offset + i)))
-                return false;
+                return Holds::No;
         offset += count;
     }
-    return true;
+    return mine.size() == theirs.size() ? Holds::Same : Holds::Longer;
+}
+
+RestoreTargets::State stateOf(Holds holds) {
+    switch (holds) {
+    case Holds::Same:
+        return RestoreTargets::State::After;
+    case Holds::Longer:
+        return RestoreTargets::State::Unshortened;
+    case Holds::No:
+        break;
+    }
+    return RestoreTargets::State::Changed;
 }
 
 // Every row of a table, each as its values with their storage classes, sorted.
@@ -163,7 +180,7 @@ bool RestoreTargets::isRecordedFile(const QString& level, const QString& folder,
                          .arg(runNumber_);
         return false;
     }
-    if (store::fileIdentity(file) != identity) {
+    if (!store::isSameFile(identity, file)) {
         problems_ << QStringLiteral("%1のデータ「%2」は、%3 回目の記録を取った時のファイルでは"
                                     "ありません（別のデータか、置き換えられたファイルです）。"
                                     "元に戻せません。")
@@ -275,13 +292,13 @@ QList<RestoreTargets::State> RestoreTargets::states(const QList<qint64>& before)
         if (aLevelDamaged())
             states << State::Before;
         else
-            states << (holdsBytesOf(*a_, *stagedA_, true) ? State::After : State::Changed);
+            states << stateOf(holdsBytesOf(*a_, *stagedA_, true));
     } else if (aLevelDamaged()) {
         states << State::Changed;
     } else if (store::DataFileBytes(*a_).changeCounter() == quint32(aBefore)) {
         states << State::Before;
     } else {
-        states << (holdsBytesOf(*a_, *stagedA_, false) ? State::After : State::Changed);
+        states << stateOf(holdsBytesOf(*a_, *stagedA_, false));
     }
     for (qsizetype i = 0; i < qsizetype(bLevels_.size()); ++i) {
         BLevel& b = bLevels_[size_t(i)];

@@ -38,10 +38,11 @@ public:
     // levels; -1 for an A level that is no data file), noted before writing.
     QList<qint64> changeCounters();
 
-    enum class State { Before, After, Changed };
+    enum class State { Before, After, Unshortened, Changed };
     // Where each file stands against the counters noted before a restore
-    // that was interrupted: untouched since, written by it, or changed by
-    // someone else (also: missing or replaced).
+    // that was interrupted: untouched since, written by it, written by it but
+    // not yet shortened to the restored size (written again to finish it), or
+    // changed by someone else (also: missing or replaced).
     QList<State> states(const QList<qint64>& before);
     // Writes the files marked true and commits them. Nothing has changed
     // when it throws before changedAnything() became true.

@@ -102,9 +102,7 @@ void RunHistory::checkSpace(qint64 needed) const {
         freeBytes ? freeBytes() : QStorageInfo(existingPart(folder_)).bytesAvailable();
     if (available < 0 || needed <= available)
         return;
-    const auto megabytes = [](qint64 bytes) {
-        return QString::number(bytes / 1048576.0, 'f', 1);
-    };
+    const auto megabytes = [](qint64 bytes) { return QString::number(bytes / 1048576.0, 'f', 1); };
     throw UserError(QStringLiteral("記録の保存先「%1」のディスクの空きが足りません"
                                    "（必要 約 %2 MB、空き %3 MB）。"
                                    "ディスクの空きを増やしてからやり直してください。")
@@ -194,6 +192,7 @@ void RunHistory::write(const RunRecord& record) const {
 
 void RunHistory::noteMerged(RunRecord& record, const QStringList& merged) {
     record.merged = merged;
+    noteReportDigest(record);
     write(record);
 }
 
@@ -201,6 +200,7 @@ void RunHistory::finish(RunRecord& record, const QString& outcome, const QString
     record.ended = QDateTime::currentDateTime();
     record.outcome = outcome;
     record.merged = merged;
+    noteReportDigest(record);
     write(record);
 }
 

@@ -15,10 +15,19 @@ namespace marubo::store {
 
 namespace {
 
-// zstd's own default: an A level of 6.8 MB in 0.04 s, to 31 % of its size
-// (level 6 gains a tenth of that for five times the time).
-constexpr int kLevel = 3;
 constexpr qsizetype kChunk = 1 << 20;
+
+// Twenty records of an A level must stay well within six times its size, so
+// a copy is compressed as far as its size allows in a few seconds (measured on
+// merged A levels, README): small files at zstd's strongest level (to 23 %),
+// larger ones at levels that still compress 40 MB or more a second (to 26 %).
+int levelFor(qint64 size) {
+    if (size <= 4 * kChunk)
+        return 19;
+    if (size <= 32 * kChunk)
+        return 12;
+    return 7;
+}
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -29,12 +38,15 @@ UserError unreadable(const QString& path) {
 }
 
 // Compresses what `read` gives (a count of bytes, 0 at the end) into `to`.
-StoredCopy compress(const QString& to, const std::function<qsizetype(char*, qsizetype)>& read) {
+StoredCopy compress(const QString& to, qint64 size,
+                    const std::function<qsizetype(char*, qsizetype)>& read) {
     std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
     if (!context)
         throw std::bad_alloc();
-    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, kLevel);
+    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, levelFor(size));
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
+    // Parameters fitted to the size: a small file needs no large tables.
+    ZSTD_CCtx_setPledgedSrcSize(context.get(), quint64(size));
     OutputFile out(to);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QByteArray input(kChunk, Qt::Uninitialized);
@@ -66,7 +78,7 @@ StoredCopy compress(const QString& to, const std::function<qsizetype(char*, qsiz
 StoredCopy storeDataFile(SqliteDb& db, const QString& to) {
     DataFileBytes bytes(db);
     qint64 offset = 0;
-    return compress(to, [&](char* buffer, qsizetype capacity) {
+    return compress(to, bytes.size(), [&](char* buffer, qsizetype capacity) {
         const qsizetype count = bytes.read(offset, buffer, capacity);
         offset += count;
         return count;
@@ -77,7 +89,7 @@ StoredCopy storeFile(const QString& from, const QString& to) {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         throw unreadable(from);
-    return compress(to, [&](char* buffer, qsizetype capacity) {
+    return compress(to, in.size(), [&](char* buffer, qsizetype capacity) {
         const qint64 count = in.read(buffer, capacity);
         if (count < 0)
             throw unreadable(from);

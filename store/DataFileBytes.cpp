@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QtEndian>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace marubo::store {
@@ -40,10 +42,26 @@ quint32 DataFileBytes::changeCounter() {
 }
 
 QString fileIdentity(const QString& path) {
-    struct stat info {};
-    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+    struct statx info {};
+    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &info) !=
+        0)
         return {};
-    return QString::number(qulonglong(info.st_ino));
+    // The number first: older records note it alone.
+    QStringList parts{QString::number(qulonglong(info.stx_ino)),
+                      QStringLiteral("%1.%2").arg(info.stx_dev_major).arg(info.stx_dev_minor)};
+    if (info.stx_mask & STATX_BTIME)
+        parts << QStringLiteral("%1.%2")
+                     .arg(qlonglong(info.stx_btime.tv_sec))
+                     .arg(info.stx_btime.tv_nsec, 9, 10, QChar(u'0'));
+    return parts.join(u'/');
+}
+
+bool isSameFile(const QString& recorded, const QString& path) {
+    const QStringList noted = recorded.split(u'/');
+    const QStringList now = fileIdentity(path).split(u'/');
+    // Every part the note has must be there and equal; a note without the
+    // creation time (a file system without it) is checked on the rest.
+    return !recorded.isEmpty() && now.size() >= noted.size() && now.mid(0, noted.size()) == noted;
 }
 
 } // namespace marubo::store

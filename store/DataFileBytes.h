@@ -25,9 +25,14 @@ private:
     qint64 size_ = 0;
 };
 
-// The file number of `path` on its disk: the same as long as the file is
-// written in place (as SQLite and a restore do), another one when the file is
-// replaced by a copy or the path names another file. Empty when missing.
+// The identity of the file at `path`: its number on its disk, the disk, and
+// the moment it was created (where the file system keeps it), as text. The
+// same as long as the file is written in place (as SQLite and a restore do);
+// another one when the file is replaced by a copy, even one that got the
+// freed number back, or the path names another file. Empty when missing.
 QString fileIdentity(const QString& path);
+// Whether the file at `path` is the one whose identity was noted as
+// `recorded`. Older notes hold the file number alone: only that is compared.
+bool isSameFile(const QString& recorded, const QString& path);
 
 } // namespace marubo::store

@@ -320,6 +320,14 @@ int main(int argc, char* argv[]) {
     const QString report = parser.isSet(reportFile)
                                ? QFileInfo(parser.value(reportFile)).absoluteFilePath()
                                : QString();
+    if (parser.isSet(workDir) && !QDir::setCurrent(parser.value(workDir))) {
+        err << QStringLiteral("起動フォルダ「%1」がありません。").arg(parser.value(workDir))
+            << Qt::endl;
+        return 2;
+    }
+    // No output replaces a file of the records or of the work folder.
+    exchange::keepOutputsOutOf(RunHistory(QDir::currentPath()).folder());
+    exchange::keepOutputsOutOf(workFolderOf(QDir::currentPath()));
     // The report is refused before the run, so that nothing is merged for a
     // report that could not be written, and no data file is ever replaced.
     if (const QString refusal = report.isEmpty() ? QString() : exchange::outputRefusal(report);
@@ -327,11 +335,6 @@ int main(int argc, char* argv[]) {
         QTextStream(stdout) << QStringLiteral("集計報告のファイル（--report）: ") << refusal
                             << Qt::endl;
         return 1;
-    }
-    if (parser.isSet(workDir) && !QDir::setCurrent(parser.value(workDir))) {
-        err << QStringLiteral("起動フォルダ「%1」がありません。").arg(parser.value(workDir))
-            << Qt::endl;
-        return 2;
     }
 
     try {

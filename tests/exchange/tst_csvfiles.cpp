@@ -289,6 +289,10 @@ void TestCsvFiles::outputTargets_data() {
                                                  << "シンボリックリンク";
     QTest::newRow("a link to nothing") << "dangling.csv"
                                        << "シンボリックリンク";
+    QTest::newRow("inside the records, not made yet") << "start/Backup/3/A.sqlite.zst"
+                                                      << "実行の記録（Backup）か作業用フォルダ";
+    QTest::newRow("the work folder by another name") << "again/WKData/x/../out.csv"
+                                                     << "実行の記録（Backup）か作業用フォルダ";
 }
 
 void TestCsvFiles::outputTargets() {
@@ -313,6 +317,11 @@ void TestCsvFiles::outputTargets() {
                         root.filePath(QStringLiteral("link.csv"))));
     QVERIFY(QFile::link(root.filePath(QStringLiteral("none.csv")),
                         root.filePath(QStringLiteral("dangling.csv"))));
+    // A start-up directory whose records and work folder no output may enter.
+    keepOutputsOutOf(folder.sub(QStringLiteral("start/WKData")));
+    keepOutputsOutOf(root.filePath(QStringLiteral("start/Backup")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("start")),
+                        root.filePath(QStringLiteral("again"))));
     const QString path = target.startsWith(u'/') ? target : root.filePath(target);
     const QString said = outputRefusal(path);
     if (refusal.isEmpty()) {

@@ -46,14 +46,15 @@ QList<int> killPoints(const QString& log) {
 
 // Three departments merged twice, the person changing lines and marks in
 // between: putting run 2 back rewrites the A level and the Bumon table of
-// every B level.
+// every B level. With `grown`, run 2 brings so many lines that putting it
+// back leaves the A level's file fewer pages, to be cut off after the commit.
 struct Restorable {
     RunHarness h;
     QStringList levels; // the A level, then the B levels
     QList<std::pair<QString, QByteArray>> files;
     QStringList before, after;
 
-    explicit Restorable(bool damaged) {
+    Restorable(bool damaged, bool grown) {
         const QString b1 = bLevel(h.folder, "B1", 2, {line(1, 1, 1, 10), line(2, 1, 0, 30)});
         const QString b2 = bLevel(h.folder, "B2", 3, {line(1, 1, 2, 20)});
         const QString b3 = bLevel(h.folder, "B3", 2, {line(4, 1, 1, 40)});
@@ -63,7 +64,10 @@ struct Restorable {
         h.open(a);
         if (h.merge() != MergeRun::Outcome::Completed)
             return;
-        putRows(b1, "denpyou1", {line(10, 1, 1, 100)});
+        QList<Row> added{line(10, 1, 1, 100)};
+        for (int number = 11; grown && number < 400; ++number)
+            added << line(number, 1, 2, number); // sub-department 2 stays selected
+        putRows(b1, "denpyou1", added);
         for (const QString& b : levels.mid(1))
             TestFolder::sql(b, {QStringLiteral("UPDATE Bumon SET F12 = NULL WHERE code = 1")});
         if (h.merge() != MergeRun::Outcome::Completed)
@@ -145,19 +149,26 @@ void TestRestoreKill::initTestCase() {
 
 void TestRestoreKill::killedAtEachStep_data() {
     QTest::addColumn<bool>("damaged");
-    QTest::newRow("the A level a data file") << false;
-    QTest::newRow("the A level no data file, repaired") << true;
+    QTest::addColumn<bool>("grown");
+    QTest::newRow("the A level a data file") << false << false;
+    QTest::newRow("the A level no data file, repaired") << true << false;
+    QTest::newRow("the A level back to fewer pages") << false << true;
 }
 
 void TestRestoreKill::killedAtEachStep() {
     QFETCH(bool, damaged);
-    Restorable t(damaged);
+    QFETCH(bool, grown);
+    Restorable t(damaged, grown);
     QVERIFY(!t.before.isEmpty());
     const Ended whole = t.restore(0);
     QCOMPARE(whole.exitCode, 0);
     const int events = whole.out.trimmed().toInt();
     const QList<int> points = killPoints(whole.err);
     QCOMPARE(points.last(), events);
+    // The file cut to its restored size after the commit: killed just before.
+    if (grown)
+        QVERIFY(
+            whole.err.contains(QStringLiteral("truncate\t") + store::tablesFilePath(t.levels[0])));
     t.after = t.state();
     QList<QStringList> restored;
     for (const QString& level : t.levels)

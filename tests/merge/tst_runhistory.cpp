@@ -3,6 +3,7 @@
 #include "merge/RestoreRun.h"
 #include "merge/RunHistory.h"
 #include "merge/RunLock.h"
+#include "store/DataFileBytes.h"
 #include "store/DataSetFile.h"
 #include "store/Sqlite.h"
 
@@ -122,6 +123,17 @@ void TestRunHistory::restoreGivesBackWhatWasThere() {
     QVERIFY(runs.first().ended >= runs.first().started);
 
     t.h.dm->Session1.setActive(false); // the window lets go of its files first
+    // Records of older versions note each file by its number alone.
+    t.editManifest(2, [](QJsonObject& json) {
+        json["aLevelIdentity"] = json["aLevelIdentity"].toString().section(u'/', 0, 0);
+        QJsonArray bLevels = json["bLevels"].toArray();
+        for (QJsonValueRef b : bLevels) {
+            QJsonObject saved = b.toObject();
+            saved["identity"] = saved["identity"].toString().section(u'/', 0, 0);
+            b = saved;
+        }
+        json["bLevels"] = bLevels;
+    });
     QCOMPARE(t.restore(2), QString());
     QCOMPARE(t.files(), beforeSecond); // rows and selection marks as they were
 
@@ -227,6 +239,9 @@ void TestRunHistory::restoreRefusals_data() {
                                                    << "以前の版で作られた";
     QTest::newRow("the A level replaced by a copy") << "copied A"
                                                     << "記録を取った時のファイルではありません";
+    QTest::newRow("the A level replaced by a copy under its old file number")
+        << "reused number"
+        << "記録を取った時のファイルではありません";
     QTest::newRow("a B level's Bumon of another layout") << "Bumon layout"
                                                          << "項目が、2 回目の記録を取った時と違う";
     QTest::newRow("a disk too small") << "disk"
@@ -288,6 +303,15 @@ void TestRunHistory::restoreRefusals() {
         QVERIFY(QFile::copy(file, file + QStringLiteral(".copy")));
         QVERIFY(QFile::remove(file));
         QVERIFY(QFile::rename(file + QStringLiteral(".copy"), file));
+    } else if (situation == u"reused number") {
+        // As a copy put in place of the removed file gets when the disk hands
+        // its number out again: only the moment it was made differs.
+        t.editManifest(2, [&](QJsonObject& json) {
+            QStringList parts = store::fileIdentity(store::tablesFilePath(t.a)).split(u'/');
+            QCOMPARE(parts.size(), 3); // the test's disk keeps the creation time
+            parts[2] = QStringLiteral("1.000000001");
+            json["aLevelIdentity"] = parts.join(u'/');
+        });
     } else if (situation == u"Bumon layout") {
         TestFolder::sql(t.b2, {QStringLiteral("ALTER TABLE Bumon ADD COLUMN F99 INTEGER")});
     }

@@ -1,7 +1,9 @@
 #include "RunHarness.h"
 
+#include "merge/RecordFiles.h"
 #include "merge/ReportFiles.h"
 #include "merge/ReportSummary.h"
+#include "merge/RunHistory.h"
 #include "merge/RunReport.h"
 #include "store/DataSetFile.h"
 #include "store/Sqlite.h"
@@ -59,6 +61,7 @@ class TestRunReport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void totalsProveTheALevel();
+    void keptWithTheRecord_data();
     void keptWithTheRecord();
     void csvFile();
     void numbersAsShown_data();
@@ -105,11 +108,48 @@ void TestRunReport::totalsProveTheALevel() {
             QCOMPARE(report.rows[1][c], report.rows[1][c + 1]);
 }
 
+void TestRunReport::keptWithTheRecord_data() {
+    QTest::addColumn<QString>("tampering");
+    QTest::newRow("as the run left it") << "";
+    QTest::newRow("a link to another data set") << "link";
+    QTest::newRow("written over") << "written";
+    QTest::newRow("a journal beside it") << "journal";
+}
+
 void TestRunReport::keptWithTheRecord() {
+    QFETCH(QString, tampering);
     Fixture f;
     QCOMPARE(f.h.merge(), MergeRun::Outcome::Completed);
     QVERIFY(f.h.run->record());
-    const RunReport kept = readReportTable(f.h.run->record()->folder);
+    const std::optional<RunRecord> record =
+        RunHistory(f.h.state->StartDir).find(f.h.run->record()->number);
+    QVERIFY(record);
+    // The record's report is read only as the run left it: never through a
+    // link, an edited file or a journal that SQLite would play back into it.
+    const QString file = store::tablesFilePath(record->folder);
+    if (tampering == u"link") {
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(store::tablesFilePath(f.a), file));
+    } else if (tampering == u"written") {
+        TestFolder::sql(record->folder,
+                        {QStringLiteral("DELETE FROM \"%1\"").arg(reportTableName())});
+    } else if (tampering == u"journal") {
+        QFile journal(file + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+    }
+    if (!tampering.isEmpty()) {
+        try {
+            recordedReport(*record);
+            QFAIL("read");
+        } catch (const UserError& error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("%1 回目の記録の集計報告は、見つからないか書き換えられている"
+                                    "ため、表示できません。")
+                         .arg(record->number));
+        }
+        return;
+    }
+    const RunReport kept = recordedReport(*record);
     const RunReport shown = f.h.run->report();
     QCOMPARE(kept.columns, shown.columns);
     QCOMPARE(kept.rows.size(), shown.rows.size());

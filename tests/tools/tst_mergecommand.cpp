@@ -208,28 +208,35 @@ void TestMergeCommand::dryRunChangesNoFile() {
 void TestMergeCommand::dryRunAnswersAsTheRun_data() {
     QTest::addColumn<QString>("path"); // department 3's, as the list writes it
     QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("workFolderMade"); // by an earlier run in the start-up directory
     QTest::newRow("the work folder") << "WKData/"
-                                     << "この集計処理の作業用フォルダです";
+                                     << "この集計処理の作業用フォルダです" << true;
+    QTest::newRow("the work folder, before any run made it")
+        << "WKData/"
+        << "この集計処理の作業用フォルダです" << false;
     QTest::newRow("an earlier department's folder by another name") << "../data/x/../B01/"
-                                                                    << "と同じです";
+                                                                    << "と同じです" << true;
     QTest::newRow("the A level's folder, relative") << "../data/A/"
-                                                    << "A階層のフォルダそのものです";
+                                                    << "A階層のフォルダそのものです" << true;
 }
 
 void TestMergeCommand::dryRunAnswersAsTheRun() {
     QFETCH(QString, path);
     QFETCH(QString, said);
+    QFETCH(bool, workFolderMade);
     TestFolder folder;
     const auto sample = marubo::sample::writeSampleDataSets(folder.sub(QStringLiteral("data")), {});
     QDir(folder.path()).mkpath(QStringLiteral("data/x"));
     const QString start = folder.sub(QStringLiteral("start"));
-    QDir(start).mkpath(QStringLiteral("WKData"));
+    if (workFolderMade)
+        QDir(start).mkpath(QStringLiteral("WKData"));
     // Department 3 names its folder another way; department 2 is B01.
     TestFolder::sql(sample.aLevel,
                     {QStringLiteral("UPDATE BUMON SET Path = '%1' WHERE code = 3").arg(path)});
     const QStringList workdir{QStringLiteral("--workdir"), start};
     const Result dry =
         mergeCommand(workdir + QStringList{QStringLiteral("--dry-run"), sample.aLevel});
+    QCOMPARE(QFileInfo::exists(QDir(start).filePath(QStringLiteral("WKData"))), workFolderMade);
     const Result real = mergeCommand(workdir + QStringList{sample.aLevel});
     QCOMPARE(real.exitCode, 1);
     QCOMPARE(dry.exitCode, 1);
@@ -374,10 +381,14 @@ void TestMergeCommand::reportNeverReplacesData_data() {
     QTest::newRow("the A level's folder") << "A" << false;
     QTest::newRow("a device") << "/dev/null" << false;
     QTest::newRow("a link to a report") << "link.csv" << false;
+    QTest::newRow("the run's own record, not made yet") << "start/Backup/2/A.sqlite.zst" << false;
+    QTest::newRow("a record's description") << "start/Backup/1/manifest.json" << false;
+    QTest::newRow("the work folder, dry run") << "start/WKData/report.csv" << true;
 }
 
 // --report is refused before the run when it names a data file, a folder, a
-// device or a link: the message names it, and nothing is written anywhere.
+// device, a link or a file of the records or the work folder: the message
+// names it, and nothing is written anywhere.
 void TestMergeCommand::reportNeverReplacesData() {
     QFETCH(QString, target);
     QFETCH(bool, dryRun);
