@@ -17,16 +17,13 @@ namespace {
 
 constexpr qsizetype kChunk = 1 << 20;
 
-// Twenty records of an A level must stay well within six times its size, so
-// a copy is compressed as far as its size allows in a few seconds (measured on
-// merged A levels, README): small files at zstd's strongest level (to 23 %),
-// larger ones at levels that still compress 40 MB or more a second (to 26 %).
+// Twenty records of an A level must stay well within six times its size, and
+// a run's fixed cost small beside the merge's (measured on merged A levels,
+// README): level 9 compresses small files to 27 % in a few hundredths of a
+// second, level 7 larger ones to 27 % at 50 MB a second; stronger levels gain
+// little more and cost a merge's time.
 int levelFor(qint64 size) {
-    if (size <= 4 * kChunk)
-        return 19;
-    if (size <= 32 * kChunk)
-        return 12;
-    return 7;
+    return size <= 4 * kChunk ? 9 : 7;
 }
 
 QString native(const QString& path) {
