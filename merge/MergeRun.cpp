@@ -92,7 +92,7 @@ MergeRun::Outcome MergeRun::run() {
     sources_ = readDepartmentSources(dm_.Database1);
     // Rows the list no longer backs: of numbers it does not have, and of
     // folders it now lists under another number.
-    QList<UnlistedDepartment> unlisted = findMovedDepartments(dm_.Database1, listedPaths());
+    QList<UnlistedDepartment> unlisted = findMovedDepartments(dm_.Database1, listedPaths(listed));
     unlisted << findUnlistedDepartments(dm_.Database1, count);
     if (!confirmed(unlisted))
         return Outcome::Declined;
@@ -188,15 +188,14 @@ QStringList MergeRun::bLevelFolders() {
     return folders;
 }
 
-QMap<qint64, QString> MergeRun::listedPaths() {
+QMap<qint64, QString> MergeRun::listedPaths(const QList<ListedDepartment>& listed) const {
     QMap<qint64, QString> paths;
-    qint64 number = 0; // the list's codes are 1, 2, ... in its order
-    for (departments_.first(); !departments_.eof(); departments_.next()) {
-        const QString path = departments_.fieldByName(QStringLiteral("Path")).asString();
-        // A trial's list names copies: compared as the folders they copy.
-        paths.insert(++number, path.isEmpty() ? path : originalFolder(path));
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        // Numbered 1, 2, ... in the list's order; a trial's list names
+        // copies, compared as the folders they copy.
+        const QString& path = listed[i].path;
+        paths.insert(i + 1, path.isEmpty() ? path : originalFolder(path));
     }
-    departments_.first();
     return paths;
 }
 

@@ -87,7 +87,7 @@ private:
     void noteRowsFromOtherFolder(DepartmentResult& result) const;
     QStringList bLevelFolders();
     // Each department number with the path the list gives it.
-    QMap<qint64, QString> listedPaths();
+    QMap<qint64, QString> listedPaths(const QList<ListedDepartment>& listed) const;
     QString interruptedWorkProblem();
     QStringList mergedDepartments() const;
     void noteMerged();
