@@ -93,11 +93,13 @@ QString journalPath(const QString& folder) {
     return QDir(folder).filePath(RunHistory::journalName());
 }
 
-void writeJournal(const RunRecord& undo, int source, const QList<qint64>& counters) {
+void writeJournal(const RunRecord& undo, int source, const QList<qint64>& counters,
+                  qint64 aSchema) {
     QJsonArray numbers;
     for (const qint64 counter : counters)
         numbers.append(counter);
-    const QJsonObject journal{{"undo", undo.toJson()}, {"source", source}, {"counters", numbers}};
+    const QJsonObject journal{
+        {"undo", undo.toJson()}, {"source", source}, {"counters", numbers}, {"aSchema", aSchema}};
     store::writeFileAtomically(journalPath(undo.folder), QJsonDocument(journal).toJson());
 }
 
@@ -112,6 +114,63 @@ void finishRestore(RunHistory& history, RunRecord& undo, const Staged& staged,
 
 QString restoreName(int number) {
     return QStringLiteral("元に戻す処理（%1 回目の前に戻す）").arg(number);
+}
+
+enum class Written { No, Yes, Unknown };
+
+// Which files an interrupted restore had written. It commits them in order
+// (the A level, then the B levels), so that they are a leading part of that
+// order; a page copy raises the A level's schema cookie, a change of rows
+// does not. A file changed by someone else is known only from its neighbours.
+QList<Written> writtenFiles(const QList<RestoreTargets::State>& states, qint64 aSchema,
+                            qint64 aSchemaBefore) {
+    QList<Written> written;
+    for (const RestoreTargets::State state : states)
+        written << (state == RestoreTargets::State::Before    ? Written::No
+                    : state == RestoreTargets::State::Changed ? Written::Unknown
+                                                              : Written::Yes);
+    if (!written.isEmpty() && written[0] == Written::Unknown && aSchema >= 0 &&
+        aSchema == aSchemaBefore)
+        written[0] = Written::No;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        if (written[i] != Written::Unknown)
+            continue;
+        if (written.mid(0, i).contains(Written::No))
+            written[i] = Written::No;
+        else if (written.mid(i + 1).contains(Written::Yes))
+            written[i] = Written::Yes; // and changed since
+    }
+    return written;
+}
+
+// Puts back the files marked written, from the restore's own record of their
+// state before it, as long as each still holds what the restore wrote (its
+// change counter `now`, taken with the check). Empty when done, else why not.
+QString undoWrites(RunHistory& history, RunRecord& undo, const QList<Written>& written,
+                   const QList<qint64>& now, int busyTimeoutMs) {
+    const QString cannot = QStringLiteral("その処理の前の状態にも戻せない（%1）");
+    if (undo.aLevelDamaged)
+        return cannot.arg(QStringLiteral("処理の前のA階層は壊れていました"));
+    Staged staged;
+    try {
+        staged = stage(undo, undo.folder);
+        RestoreTargets back(undo, staged.aLevel, staged.bumon, busyTimeoutMs);
+        if (!back.problems().isEmpty())
+            throw UserError(back.problems().first());
+        const QList<qint64> counters = back.changeCounters();
+        QList<bool> write;
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            write << (written[i] == Written::Yes);
+            if (write.last() && counters.value(i) != now.value(i))
+                throw UserError(QStringLiteral("確かめた後でデータが変更されました"));
+        }
+        back.apply(write);
+    } catch (const std::exception& error) {
+        removeStaged(staged);
+        return cannot.arg(failureText(error));
+    }
+    finishRestore(history, undo, staged, RunRecord::undone());
+    return {};
 }
 
 // Completes the interrupted restore whose record is being made in `folder`.
@@ -138,7 +197,7 @@ QString completeRestore(RunHistory& history, RunLocks& locks, const QString& fol
     const auto stop = [&](const QString& why) {
         finishRestore(history, *undo, staged, RunRecord::stopped());
         return QStringLiteral("前回途中で終わった%1は、%2ため、続きを行いませんでした。"
-                              "戻った途中の状態のデータがあります。%3 回目の記録で、"
+                              "戻った途中の状態のデータがあるかもしれません。%3 回目の記録で、"
                               "その処理の前の状態に戻せます。")
             .arg(restoreName(source), why)
             .arg(undo->number);
@@ -165,7 +224,8 @@ QString completeRestore(RunHistory& history, RunLocks& locks, const QString& fol
                             .arg(restoreName(source)) +
                         error.message());
     }
-    const QList<RestoreTargets::State> states = targets->states(counters);
+    const qint64 aSchemaBefore = journal.value("aSchema").toInteger(-1);
+    const QList<RestoreTargets::State> states = targets->states(counters, aSchemaBefore);
     QStringList changed = targets->problems();
     const QStringList names = [&] {
         QStringList files{native(QDir(run->aLevel).filePath(QStringLiteral("tables.sqlite")))};
@@ -177,8 +237,57 @@ QString completeRestore(RunHistory& history, RunLocks& locks, const QString& fol
         if (states[i] == RestoreTargets::State::Changed && changed.isEmpty())
             changed << QStringLiteral("データ「%1」がその後で変更された").arg(names.value(i));
     if (!changed.isEmpty()) {
+        const QList<Written> written =
+            writtenFiles(states, targets->aSchemaCookie(), aSchemaBefore);
+        const QList<qint64> now = targets->changeCounters();
         targets.reset();
-        return stop(changed.join(QStringLiteral("、")));
+        removeStaged(staged);
+        const QString why = changed.join(QStringLiteral("、"));
+        QStringList writtenNames, lostNames, changedNames;
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            const bool changedSince = states[i] == RestoreTargets::State::Changed;
+            if (changedSince)
+                changedNames << QStringLiteral("「%1」").arg(names.value(i));
+            // Written and changed since, or perhaps written: it cannot be put back.
+            if (written[i] == Written::Unknown || (written[i] == Written::Yes && changedSince))
+                lostNames << QStringLiteral("「%1」").arg(names.value(i));
+            else if (written[i] == Written::Yes)
+                writtenNames << QStringLiteral("「%1」").arg(names.value(i));
+        }
+        if (writtenNames.isEmpty() && lostNames.isEmpty()) {
+            history.discard(*undo);
+            return QStringLiteral("前回途中で終わった%1は、%2ため、続きを行いませんでした。"
+                                  "その処理はまだ何も書き換えていなかったため、"
+                                  "データはそのままです。")
+                .arg(restoreName(source), why);
+        }
+        if (lostNames.isEmpty()) {
+            const QString refusal = undoWrites(history, *undo, written, now, busyTimeoutMs);
+            if (refusal.isEmpty())
+                return QStringLiteral("前回途中で終わった%1は、%2ため、続きを行わず、その処理が"
+                                      "書き換えたデータ%3を処理の前の状態に戻しました"
+                                      "（%4 回目に「%5」として記録しました）。"
+                                      "ほかのプログラムによる変更はそのまま残っています。")
+                    .arg(restoreName(source), why, writtenNames.join(QStringLiteral("、")))
+                    .arg(undo->number)
+                    .arg(RunRecord::undone());
+            changed << refusal;
+        }
+        finishRestore(history, *undo, staged, RunRecord::stopped());
+        QString text = QStringLiteral("前回途中で終わった%1は、%2ため、続きも取り消しも"
+                                      "行いませんでした。")
+                           .arg(restoreName(source), changed.join(QStringLiteral("、")));
+        if (!writtenNames.isEmpty())
+            text += QStringLiteral("データ%1は、その処理で戻った状態のままです。")
+                        .arg(writtenNames.join(QStringLiteral("、")));
+        if (!lostNames.isEmpty())
+            text += QStringLiteral("データ%1は、その処理が書き換えた後でほかのプログラムが"
+                                   "変更したか、書き換えたかどうか確かめられません。")
+                        .arg(lostNames.join(QStringLiteral("、")));
+        return text + QStringLiteral("%1 回目の記録で、その処理の前の状態に戻せますが、"
+                                     "そうするとデータ%2への、中断の後の変更も失われます。")
+                          .arg(undo->number)
+                          .arg(changedNames.join(QStringLiteral("、")));
     }
     QList<bool> write;
     for (const RestoreTargets::State state : states)
@@ -256,7 +365,7 @@ RunRecord restoreRun(RunHistory& history, int number, const QString& workFolder,
             throw UserError(targets->problems().first());
         nameSavedTables(run, undo);
         targets->saveCurrentState(undo, busyTimeoutMs);
-        writeJournal(undo, number, targets->changeCounters());
+        writeJournal(undo, number, targets->changeCounters(), targets->aSchemaCookie());
         targets->apply(QList<bool>(run.bLevels.size() + 1, true));
     } catch (const std::exception& error) {
         const bool changed = targets && targets->changedAnything();

@@ -274,15 +274,20 @@ void RestoreTargets::saveCurrentState(RunRecord& undo, int busyTimeoutMs) {
 QList<qint64> RestoreTargets::changeCounters() {
     QList<qint64> counters{a_ ? qint64(store::DataFileBytes(*a_).changeCounter()) : -1};
     for (BLevel& b : bLevels_)
-        counters << qint64(store::DataFileBytes(*b.db).changeCounter());
+        counters << (b.db ? qint64(store::DataFileBytes(*b.db).changeCounter()) : -1);
     return counters;
+}
+
+qint64 RestoreTargets::aSchemaCookie() {
+    return a_ ? qint64(store::DataFileBytes(*a_).schemaCookie()) : -1;
 }
 
 bool RestoreTargets::sameRows(BLevel& b) {
     return rowsOf(*b.db, b.table) == rowsOf(*stagedBumon_, b.savedTable);
 }
 
-QList<RestoreTargets::State> RestoreTargets::states(const QList<qint64>& before) {
+QList<RestoreTargets::State> RestoreTargets::states(const QList<qint64>& before,
+                                                    qint64 aSchemaBefore) {
     QList<State> states;
     const qint64 aBefore = before.value(0, -2);
     if (!a_ && rawFd_ < 0) {
@@ -295,7 +300,8 @@ QList<RestoreTargets::State> RestoreTargets::states(const QList<qint64>& before)
             states << stateOf(holdsBytesOf(*a_, *stagedA_, true));
     } else if (aLevelDamaged()) {
         states << State::Changed;
-    } else if (store::DataFileBytes(*a_).changeCounter() == quint32(aBefore)) {
+    } else if (store::DataFileBytes(*a_).changeCounter() == quint32(aBefore) &&
+               (aSchemaBefore < 0 || aSchemaCookie() == aSchemaBefore)) {
         states << State::Before;
     } else {
         states << stateOf(holdsBytesOf(*a_, *stagedA_, false));

@@ -37,13 +37,19 @@ public:
     // SQLite's change counter of each file (the A level first, then the B
     // levels; -1 for an A level that is no data file), noted before writing.
     QList<qint64> changeCounters();
+    // The A level's schema cookie (-1 when it is no data file or missing): a
+    // page copy raises it, a change of rows does not.
+    qint64 aSchemaCookie();
 
     enum class State { Before, After, Unshortened, Changed };
     // Where each file stands against the counters noted before a restore
     // that was interrupted: untouched since, written by it, written by it but
     // not yet shortened to the restored size (written again to finish it), or
-    // changed by someone else (also: missing or replaced).
-    QList<State> states(const QList<qint64>& before);
+    // changed by someone else (also: missing or replaced). The files are
+    // committed in this order, the A level first, then the B levels.
+    // `aSchemaBefore` is the A level's schema cookie noted with the counters
+    // (-1: not noted): a page copy can leave the change counter as it was.
+    QList<State> states(const QList<qint64>& before, qint64 aSchemaBefore);
     // Writes the files marked true and commits them. Nothing has changed
     // when it throws before changedAnything() became true.
     void apply(const QList<bool>& write);

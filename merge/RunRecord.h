@@ -62,6 +62,8 @@ struct RunRecord {
     static QString running() { return QStringLiteral("実行中"); }
     static QString completed() { return QStringLiteral("完了"); }
     static QString stopped() { return QStringLiteral("中断"); }
+    // A restore stopped and its writes taken back.
+    static QString undone() { return QStringLiteral("中断（元の状態に戻しました）"); }
     static QString failed() { return QStringLiteral("エラー"); }
 };
 

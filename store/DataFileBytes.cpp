@@ -41,6 +41,12 @@ quint32 DataFileBytes::changeCounter() {
     return qFromBigEndian<quint32>(header);
 }
 
+quint32 DataFileBytes::schemaCookie() {
+    char header[4] = {};
+    read(40, header, 4);
+    return qFromBigEndian<quint32>(header);
+}
+
 QString fileIdentity(const QString& path) {
     struct statx info {};
     if (statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &info) !=

@@ -18,6 +18,9 @@ public:
     qsizetype read(qint64 offset, char* buffer, qsizetype capacity);
     // SQLite's change counter in the file's header, raised by every commit.
     quint32 changeCounter();
+    // SQLite's schema cookie: raised by a change of the layout and by every
+    // page copy into the file, never by a change of rows.
+    quint32 schemaCookie();
 
 private:
     SqliteDb& db_;

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void initTestCase();
     void killedAtEachStep_data();
     void killedAtEachStep();
+    void changedAfterKill_data();
+    void changedAfterKill();
 };
 
 void TestRestoreKill::initTestCase() {
@@ -218,6 +220,66 @@ void TestRestoreKill::killedAtEachStep() {
         }
     }
     QVERIFY(completed > 0 && completed < points.size());
+}
+
+void TestRestoreKill::changedAfterKill_data() {
+    QTest::addColumn<bool>("afterALevel"); // killed once the A level was written, else before
+    QTest::addColumn<int>("changedLevel"); // changed by another program after the kill
+    QTest::addColumn<QString>("outcome");  // of the restore's record; empty: none kept
+    QTest::addColumn<QString>("note");
+    QTest::newRow("a B level changed: the A level put back")
+        << true << 2 << QStringLiteral("2 回目の前に戻す：中断（元の状態に戻しました）")
+        << QStringLiteral("処理の前の状態に戻しました");
+    QTest::newRow("the A level changed before anything was written")
+        << false << 0 << QString() << QStringLiteral("何も書き換えていなかった");
+    QTest::newRow("the A level changed after it was written: left as it is")
+        << true << 0 << QStringLiteral("2 回目の前に戻す：中断")
+        << QStringLiteral("続きも取り消しも行いませんでした");
+}
+
+// A file changed by another program after a restore was killed: the restore
+// cannot go on, so what it wrote is taken back and the change is kept; or, if
+// what it wrote was changed too, nothing is touched.
+void TestRestoreKill::changedAfterKill() {
+    QFETCH(bool, afterALevel);
+    QFETCH(int, changedLevel);
+    QFETCH(QString, outcome);
+    QFETCH(QString, note);
+    Restorable t(false, false);
+    QVERIFY(!t.before.isEmpty());
+    const Ended whole = t.restore(0);
+    QCOMPARE(whole.exitCode, 0);
+    // Killed just before the first write into the first B level's file (the A
+    // level is committed before any B level), or into the A level's file.
+    const QString firstWritten = store::tablesFilePath(t.levels[afterALevel ? 1 : 0]);
+    int killAt = 0;
+    for (const QString& line : whole.err.split(u'\n', Qt::SkipEmptyParts))
+        if (killAt == 0 && line.section(u'\t', 2) == firstWritten)
+            killAt = line.section(u'\t', 0, 0).toInt();
+    QVERIFY(killAt > 0);
+    const auto change = [&] {
+        if (changedLevel == 0)
+            putRows(t.levels[0], "denpyou1", {line(900, 1, 1, 5)});
+        else
+            TestFolder::sql(t.levels[changedLevel],
+                            {QStringLiteral("UPDATE Bumon SET F12 = 7 WHERE code = 1")});
+    };
+    t.reset();
+    change();
+    const QStringList expected = t.state();
+    QVERIFY(expected != t.before);
+    t.reset();
+    QVERIFY(t.restore(killAt).killed);
+    change();
+    const QStringList untouched = t.state();
+    const QStringList notes = completeInterruptedWork(t.workFolder(), 3000);
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes.first().contains(note), qPrintable(notes.first()));
+    QVERIFY(t.state() == (outcome.endsWith(RunRecord::stopped()) ? untouched : expected));
+    const RunHistory history(t.start());
+    QVERIFY(history.interruptedRestores().isEmpty());
+    const RunRecord last = history.records().first();
+    QCOMPARE(last.number > 2 ? last.outcomeText() : QString(), outcome);
 }
 
 QTEST_GUILESS_MAIN(TestRestoreKill)
