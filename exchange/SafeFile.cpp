@@ -131,6 +131,10 @@ QString outputRefusal(const QString& path) {
     }
     if (isDataSetFileName(QFileInfo(path).fileName()))
         return refused(QStringLiteral("データのファイル（またはその名前）"));
+    // The run's and the A level's lock files: a report there would be taken
+    // for a lock, or removed as a stale one.
+    if (QFileInfo(path).suffix().compare(QStringLiteral("lock"), Qt::CaseInsensitive) == 0)
+        return refused(QStringLiteral("ロックファイル（またはその名前）"));
     if (holdsSqliteDatabase(path))
         return refused(QStringLiteral("データベース（SQLite）のファイル"));
     return {};

@@ -27,6 +27,9 @@ struct DepartmentResult {
     // A department skipped while the A level holds its rows from another folder
     // than the one the list names now: that folder. Empty otherwise.
     QString rowsFromOtherFolder;
+    // A department skipped after this run removed its number's rows (they did
+    // not belong to the folder it lists): the A level holds none for it now.
+    bool rowsRemoved = false;
     WriteResult written;
     LinesNotCarried notCarried;
     Reconciliation reconciliation;

@@ -1,6 +1,8 @@
 #include "DepartmentSources.h"
 
 #include "DepartmentList.h"
+#include "store/DataFileBytes.h"
+#include "store/DataSetFile.h"
 #include "store/EngineError.h"
 #include "store/FieldDef.h"
 #include "store/Query.h"
@@ -16,17 +18,30 @@ namespace {
 // The highest department number: a department's voucher numbers are d × 10000 + 1, ...
 constexpr qint64 kLastDepartment = 9999;
 
+// Which file the folder's data was (file number, disk, creation time): it
+// still names that data after the folder was renamed or a link to it removed.
+const QString kIdentityField = QStringLiteral("データ識別");
+
+bool hasIdentityField(store::Database& aLevel) {
+    store::Query query(aLevel.session(), aLevel.name());
+    query.setSql(QStringLiteral("SELECT count(*) FROM pragma_table_info('%1') WHERE name = '%2'")
+                     .arg(departmentSourcesTable(), kIdentityField));
+    query.open();
+    const bool has = query.field(0).asInteger() > 0;
+    query.close();
+    return has;
+}
+
 store::TableLayout sourcesLayout() {
     store::TableLayout layout;
     layout.name = departmentSourcesTable();
-    layout.fields << store::fieldDefFromDeclaration(QStringLiteral("部門番号"),
-                                                    QStringLiteral("INTEGER"))
-                  << store::fieldDefFromDeclaration(QStringLiteral("フォルダ"),
-                                                    QStringLiteral("VARCHAR(1000)"))
-                  << store::fieldDefFromDeclaration(QStringLiteral("部門名"),
-                                                    QStringLiteral("VARCHAR(40)"))
-                  << store::fieldDefFromDeclaration(QStringLiteral("集計日時"),
-                                                    QStringLiteral("VARCHAR(19)"));
+    layout.fields
+        << store::fieldDefFromDeclaration(QStringLiteral("部門番号"), QStringLiteral("INTEGER"))
+        << store::fieldDefFromDeclaration(QStringLiteral("フォルダ"),
+                                          QStringLiteral("VARCHAR(1000)"))
+        << store::fieldDefFromDeclaration(QStringLiteral("部門名"), QStringLiteral("VARCHAR(40)"))
+        << store::fieldDefFromDeclaration(QStringLiteral("集計日時"), QStringLiteral("VARCHAR(19)"))
+        << store::fieldDefFromDeclaration(kIdentityField, QStringLiteral("VARCHAR(100)"));
     layout.primaryKey = QStringList{QStringLiteral("部門番号")};
     return layout;
 }
@@ -44,8 +59,15 @@ QString departmentSourcesTable() {
 
 void recordDepartmentSource(store::Database& aLevel, qint64 department, const QString& folder,
                             const QString& name) {
-    if (!aLevel.tableExists(departmentSourcesTable()))
+    if (!aLevel.tableExists(departmentSourcesTable())) {
         aLevel.createTable(sourcesLayout());
+    } else if (!hasIdentityField(aLevel)) {
+        // Made by an earlier version of this program.
+        store::Query add(aLevel.session(), aLevel.name());
+        add.setSql(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" VARCHAR(100)")
+                       .arg(departmentSourcesTable(), kIdentityField));
+        add.execSql();
+    }
     forgetDepartmentSources(aLevel, department, department);
     store::RowWriter writer(aLevel, departmentSourcesTable());
     writer.open();
@@ -55,6 +77,8 @@ void recordDepartmentSource(store::Database& aLevel, qint64 department, const QS
     writer.setValue(writer.indexOf(QStringLiteral("部門名")), name);
     writer.setValue(writer.indexOf(QStringLiteral("集計日時")),
                     QDateTime::currentDateTime().toString(Qt::ISODate));
+    writer.setValue(writer.indexOf(kIdentityField),
+                    store::fileIdentity(store::tablesFilePath(folder)));
     writer.insert();
 }
 
@@ -75,11 +99,12 @@ QMap<qint64, DepartmentSource> readDepartmentSources(store::Database& aLevel) {
         return sources;
     store::Query query(aLevel.session(), aLevel.name());
     // Only what a run of ours can have written is taken.
-    query.setSql(QStringLiteral("SELECT 部門番号, フォルダ, 部門名, 集計日時 FROM %1 "
+    query.setSql(QStringLiteral("SELECT 部門番号, フォルダ, 部門名, 集計日時, %3 FROM %1 "
                                 "WHERE typeof(部門番号) = 'integer' AND 部門番号 BETWEEN 1 AND %2 "
                                 "AND typeof(フォルダ) = 'text' ORDER BY 部門番号")
                      .arg(departmentSourcesTable())
-                     .arg(kLastDepartment));
+                     .arg(kLastDepartment)
+                     .arg(hasIdentityField(aLevel) ? kIdentityField : QStringLiteral("NULL")));
     try {
         query.open();
     } catch (const store::EngineError& error) {
@@ -91,7 +116,7 @@ QMap<qint64, DepartmentSource> readDepartmentSources(store::Database& aLevel) {
     for (query.first(); !query.eof(); query.next())
         sources.insert(query.field(0).value().toLongLong(),
                        DepartmentSource{query.field(1).asString(), query.field(2).asString(),
-                                        query.field(3).asString()});
+                                        query.field(3).asString(), query.field(4).asString()});
     query.close();
     return sources;
 }
@@ -105,6 +130,13 @@ bool sameSource(const QString& recorded, const QString& listedPath) {
         return false;
     return cleanAbsolute(recorded) == cleanAbsolute(listedPath) ||
            sameFolder(recorded, cleanAbsolute(listedPath));
+}
+
+bool sameSource(const DepartmentSource& recorded, const QString& listedPath) {
+    if (sameSource(recorded.folder, listedPath))
+        return true;
+    return !recorded.identity.isEmpty() && !listedPath.isEmpty() &&
+           store::isSameFile(recorded.identity, store::tablesFilePath(cleanAbsolute(listedPath)));
 }
 
 } // namespace marubo

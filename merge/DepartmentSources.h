@@ -15,9 +15,10 @@ namespace marubo {
 // same transaction as the department's rows, so it never disagrees with them;
 // and a restore of the A level brings it back together with them.
 struct DepartmentSource {
-    QString folder;  // absolute, as the run resolved the list's path
-    QString name;    // the department's name in the list then
-    QString written; // when, ISO 8601
+    QString folder;   // absolute, as the run resolved the list's path
+    QString name;     // the department's name in the list then
+    QString written;  // when, ISO 8601
+    QString identity; // of the folder's data file then (empty when not known)
 };
 
 // The table's name in the A level.
@@ -45,5 +46,8 @@ QString absoluteSourceFolder(const QString& listedPath);
 // folder on disk (links and other names included), or the same path when
 // either is missing.
 bool sameSource(const QString& recorded, const QString& listedPath);
+// The same, or the very data file the source wrote from, now reached by
+// another name (the folder renamed, a link to it removed).
+bool sameSource(const DepartmentSource& recorded, const QString& listedPath);
 
 } // namespace marubo

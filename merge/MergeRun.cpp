@@ -168,12 +168,17 @@ QString MergeRun::originalFolder(const QString& listedPath) const {
 }
 
 void MergeRun::noteRowsFromOtherFolder(DepartmentResult& result) const {
+    for (const UnlistedDepartment& department : removed_)
+        if (department.number == result.number) {
+            result.rowsRemoved = true;
+            return;
+        }
     // Nothing is known of rows a run of this program did not record.
     const auto source = sources_.find(result.number);
     if (source == sources_.end())
         return;
     const QString listed = originalFolder(result.folder);
-    if (listed.isEmpty() || !sameSource(source->folder, listed))
+    if (listed.isEmpty() || !sameSource(*source, listed))
         result.rowsFromOtherFolder = source->folder;
 }
 
@@ -268,10 +273,23 @@ QString MergeRun::completionText() const {
                                    "行を、%2から削除しました。")
                         .arg(moved.join(QStringLiteral("、")), where);
     }
-    if (const qsizetype missing = missingFolders(); missing > 0)
+    qsizetype missingKept = 0;
+    QStringList withoutRows; // skipped, their number's rows removed before
+    for (const DepartmentResult& result : results_) {
+        if (result.outcome == DepartmentResult::Outcome::MissingFolder && !result.rowsRemoved)
+            ++missingKept;
+        else if (result.rowsRemoved)
+            withoutRows << QString::number(result.number);
+    }
+    if (missingKept > 0)
         text += QStringLiteral("\nフォルダが見つからない %1 部門は集計していません"
                                "（A階層には前回の集計結果が残っています）。")
-                    .arg(missing);
+                    .arg(missingKept);
+    if (!withoutRows.isEmpty())
+        text += QStringLiteral("\n部門番号 %1 は集計しなかったため、%2にこの部門の行はありません"
+                               "（前回の行は、部門の一覧と合わないため初めに削除しました）。")
+                    .arg(withoutRows.join(QStringLiteral("、")),
+                         options_.trial ? QStringLiteral("A階層の写し") : QStringLiteral("A階層"));
     return text;
 }
 

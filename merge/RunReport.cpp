@@ -52,6 +52,9 @@ QString csvValue(const QVariant& value) {
 // A skipped department keeps its rows in the A level: where they came from,
 // when that is not the folder the list names now.
 QString otherFolderNote(const DepartmentResult& result) {
+    if (result.rowsRemoved)
+        return QStringLiteral("。この部門番号の前回の行は、部門の一覧と合わないため初めに"
+                              "削除しました（A階層にこの部門の行はありません）");
     if (result.rowsFromOtherFolder.isEmpty())
         return {};
     return QStringLiteral("。A階層に残っているこの部門の行は、別のフォルダ「%1」から"

@@ -98,10 +98,10 @@ QList<UnlistedDepartment> findMovedDepartments(store::Database& aLevel,
     const QMap<qint64, DepartmentSource> sources = readDepartmentSources(aLevel);
     for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
         const auto listed = listedPaths.constFind(source.key());
-        if (listed == listedPaths.cend() || sameSource(source->folder, *listed))
+        if (listed == listedPaths.cend() || sameSource(*source, *listed))
             continue;
         for (auto other = listedPaths.cbegin(); other != listedPaths.cend(); ++other)
-            if (other.key() != source.key() && sameSource(source->folder, *other)) {
+            if (other.key() != source.key() && sameSource(*source, *other)) {
                 movedTo.insert(source.key(), other.key());
                 break;
             }

@@ -275,6 +275,8 @@ void TestCsvFiles::outputTargets_data() {
                                                 << "データのファイル";
     QTest::newRow("its journal's name") << "A/tables.sqlite-journal"
                                         << "データのファイル";
+    QTest::newRow("a lock file's name") << "A/marubo.lock"
+                                        << "ロックファイル";
     QTest::newRow("any SQLite database") << "other.db"
                                          << "データベース（SQLite）のファイル";
     QTest::newRow("a data set's folder") << "A"

@@ -318,16 +318,22 @@ void TestUnlisted::folderListedUnderAnotherNumber_data() {
     QTest::addColumn<QList<bool>>("selections"); // answers of the dialogs shown
     QTest::addColumn<QStringList>("moved");      // "n→m": n's rows, written by m's folder
     QTest::addColumn<QStringList>("list");       // the list after the edit, as B1..B3 or ""
+    QTest::addColumn<QString>("renamed");        // a folder renamed to its name + "x" first
     QTest::newRow("a row without a folder inserted above merged ones")
         << QStringList{"UPDATE BUMON SET code = -code WHERE code >= 2",
                        "UPDATE BUMON SET code = 1 - code WHERE code < 0",
                        "INSERT INTO BUMON (code, Bumonmei) VALUES (2, '新課')"}
-        << QList<bool>{} << QStringList{"2→3", "3→4"} << QStringList{"B1", "", "B2", "B3"};
+        << QList<bool>{} << QStringList{"2→3", "3→4"} << QStringList{"B1", "", "B2", "B3"} << "";
     QTest::newRow("two folders swapped, the second one's selection cancelled")
         << QStringList{"UPDATE BUMON SET code = -code WHERE code IN (2, 3)",
                        "UPDATE BUMON SET code = 5 + code WHERE code < 0"}
         << QList<bool>{true, true, false} << QStringList{"2→3", "3→2"}
-        << QStringList{"B1", "B3", ""};
+        << QStringList{"B1", "B3", ""} << "";
+    // The old name is gone: the folder is known by its data file.
+    QTest::newRow("a folder renamed and listed under another number")
+        << QStringList{"UPDATE BUMON SET Path = '@B3x' WHERE code = 2",
+                       "UPDATE BUMON SET Path = NULL WHERE code = 3"}
+        << QList<bool>{} << QStringList{"3→2"} << QStringList{"B1", "B3x", ""} << "B3";
 }
 
 // A folder the list now names under another number leaves its rows under the
@@ -339,7 +345,15 @@ void TestUnlisted::folderListedUnderAnotherNumber() {
     QFETCH(QList<bool>, selections);
     QFETCH(QStringList, moved);
     QFETCH(QStringList, list);
+    QFETCH(QString, renamed);
     ThreeDepartments t;
+    QMap<QString, QString> folders{{"B1", t.b1}, {"B2", t.b2}, {"B3", t.b3}};
+    if (!renamed.isEmpty()) {
+        const QString from = QDir::cleanPath(folders.value(renamed));
+        folders.insert(renamed + u'x', from + u'x');
+        QVERIFY(QDir().rename(from, from + u'x'));
+        edit.replaceInStrings(u'@' + renamed + u'x', from + u'x');
+    }
     t.editList(edit);
     t.h.selectionAnswers = selections;
     QVERIFY2(t.h.merge() == MergeRun::Outcome::Completed, qPrintable(t.h.messages.join(u'\n')));
@@ -354,13 +368,30 @@ void TestUnlisted::folderListedUnderAnotherNumber() {
                                                   "）: ")
                                        .arg(pair.section(u'→', 1))),
                  qPrintable(question));
+    // A skipped number whose rows went is said to have none now, not to keep them.
+    const auto wasRemoved = [&removed](qint64 number) {
+        return std::any_of(removed.begin(), removed.end(), [number](const QString& pair) {
+            return pair.startsWith(QStringLiteral("%1→").arg(number));
+        });
+    };
+    QStringList skippedWithout;
+    for (const DepartmentResult& result : t.h.run->results())
+        if (result.outcome != DepartmentResult::Outcome::Merged) {
+            QCOMPARE(result.rowsRemoved, wasRemoved(result.number));
+            if (result.rowsRemoved)
+                skippedWithout << QString::number(result.number);
+        }
+    QVERIFY(!skippedWithout.isEmpty());
+    QVERIFY2(t.h.messages.last().contains(QStringLiteral("部門番号 %1 は集計しなかったため")
+                                              .arg(skippedWithout.join(QStringLiteral("、")))),
+             qPrintable(t.h.messages.last()));
+    QVERIFY(!t.h.messages.last().contains(QStringLiteral("前回の集計結果が残っています")));
     const RunReport report = t.h.run->report();
     QCOMPARE(reportValue(report, int(list.size()), "結果").toString(),
              QStringLiteral("削除（部門番号 %1 に移った集計元の行）")
                  .arg(moved.first().section(u'→', 1)));
 
     // Only what the new list's run takes is in the books: no folder twice.
-    const QMap<QString, QString> folders{{"B1", t.b1}, {"B2", t.b2}, {"B3", t.b3}};
     QList<std::pair<QString, QString>> departments;
     for (qsizetype i = 0; i < list.size(); ++i)
         departments << std::pair{QStringLiteral("課%1").arg(i + 1), folders.value(list[i])};
