@@ -98,15 +98,7 @@ controls::FrozenColumnsView* reportView(QAbstractItemModel* model, QWidget* pare
 ReportWindow::ReportWindow(const RunReport& report, const QString& title, MessageBoxes* boxes,
                            QWidget* parent)
     : QWidget(parent, Qt::Window), report_(report), summary_(ReportSummary::of(report)),
-      boxes_(boxes), models_(std::make_unique<QObject>()) {
-    if (!boxes_) {
-        ownBoxes_ = std::make_unique<DialogMessageBoxes>();
-        boxes_ = ownBoxes_.get();
-    }
-    ownChooser_ = std::make_unique<DialogFileChooser>();
-    chooser_ = ownChooser_.get();
-    sheetOpener_ = controls::openWithDesktop;
-    outputFolder_ = QDir::currentPath();
+      outputs_(boxes), models_(std::make_unique<QObject>()) {
     setWindowTitle(title);
     setFont(uiFont(12));
     resize(1000, 420);
@@ -155,20 +147,12 @@ void ReportWindow::offerSummary(std::function<void()> open) {
 
 ReportWindow::~ReportWindow() = default;
 
-void ReportWindow::setFileChooser(FileChooser* chooser) {
-    chooser_ = chooser ? chooser : ownChooser_.get();
-}
-
-void ReportWindow::setSheetOpener(std::function<bool(const QString&)> opener) {
-    sheetOpener_ = opener ? std::move(opener) : controls::openWithDesktop;
-}
-
 bool ReportWindow::guarded(const std::function<void()>& work) {
     try {
         work();
         return true;
     } catch (const std::exception& error) {
-        boxes_->showError(this, failureText(error));
+        outputs_.boxes().showError(this, failureText(error));
     }
     return false;
 }
@@ -176,11 +160,11 @@ bool ReportWindow::guarded(const std::function<void()>& work) {
 bool ReportWindow::writeCsv() {
     const bool detail = tabs->currentWidget() == detailView;
     const QString suggested =
-        QDir(outputFolder_)
+        QDir(outputs_.folder())
             .filePath(exchange::proposedFileName(detail ? kDetailOutputName : kOutputName,
                                                  QDate::currentDate(), QStringLiteral("csv")));
-    const QString path =
-        chooser_->saveFile(this, QStringLiteral("CSV出力"), QDir::toNativeSeparators(suggested));
+    const QString path = outputs_.chooser().saveFile(this, QStringLiteral("CSV出力"),
+                                                     QDir::toNativeSeparators(suggested));
     if (path.isEmpty())
         return false;
     return guarded([&] {
@@ -192,17 +176,17 @@ bool ReportWindow::writeCsv() {
 }
 
 bool ReportWindow::writeExcel() {
-    const QString suggested = QDir(outputFolder_)
+    const QString suggested = QDir(outputs_.folder())
                                   .filePath(exchange::proposedFileName(
                                       kOutputName, QDate::currentDate(), QStringLiteral("xlsx")));
-    const QString path = chooser_->saveSheetFile(this, QStringLiteral("Excel出力"),
-                                                 QDir::toNativeSeparators(suggested));
+    const QString path = outputs_.chooser().saveSheetFile(this, QStringLiteral("Excel出力"),
+                                                          QDir::toNativeSeparators(suggested));
     if (path.isEmpty())
         return false;
     if (!guarded([&] { writeReportWorkbook(report_, summary_, path); }))
         return false;
-    if (!sheetOpener_(path))
-        boxes_->showMessage(this, controls::noViewerText(path));
+    if (!outputs_.openSheet(path))
+        outputs_.boxes().showMessage(this, controls::noViewerText(path));
     return true;
 }
 

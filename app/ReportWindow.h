@@ -3,6 +3,8 @@
 #include "merge/ReportSummary.h"
 #include "merge/RunReport.h"
 
+#include "OutputServices.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -51,11 +53,13 @@ public:
     const ReportSummary& summary() const { return summary_; }
 
     // Where the output files are proposed (default: the current directory).
-    void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
+    void setOutputFolder(const QString& folder) { outputs_.setFolder(folder); }
     // Where the file names come from (default: the toolkit's file dialogs); not owned.
-    void setFileChooser(FileChooser* chooser);
+    void setFileChooser(FileChooser* chooser) { outputs_.setChooser(chooser); }
     // How a written spreadsheet file is shown (default: the desktop's program).
-    void setSheetOpener(std::function<bool(const QString& path)> opener);
+    void setSheetOpener(std::function<bool(const QString& path)> opener) {
+        outputs_.setSheetOpener(std::move(opener));
+    }
 
     // The output, asking where to save it: false when the user cancels or
     // nothing could be written (the failure has been reported).
@@ -70,12 +74,7 @@ private:
 
     RunReport report_;
     ReportSummary summary_;
-    MessageBoxes* boxes_;
-    std::unique_ptr<MessageBoxes> ownBoxes_;
-    std::unique_ptr<FileChooser> ownChooser_;
-    FileChooser* chooser_;
-    std::function<bool(const QString&)> sheetOpener_;
-    QString outputFolder_;
+    OutputServices outputs_;
     std::unique_ptr<QObject> models_; // owns the tables' models
     QHBoxLayout* buttonRow_ = nullptr;
 };

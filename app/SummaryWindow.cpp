@@ -80,15 +80,7 @@ struct SummaryWindow::Job {
 };
 
 SummaryWindow::SummaryWindow(const QString& aLevel, MessageBoxes* boxes, QWidget* parent)
-    : QWidget(parent, Qt::Window), aLevel_(QFileInfo(aLevel).absoluteFilePath()), boxes_(boxes) {
-    if (!boxes_) {
-        ownBoxes_ = std::make_unique<DialogMessageBoxes>();
-        boxes_ = ownBoxes_.get();
-    }
-    ownChooser_ = std::make_unique<DialogFileChooser>();
-    chooser_ = ownChooser_.get();
-    sheetOpener_ = controls::openWithDesktop;
-    outputFolder_ = QDir::currentPath();
+    : QWidget(parent, Qt::Window), aLevel_(QFileInfo(aLevel).absoluteFilePath()), outputs_(boxes) {
     setWindowTitle(kTitle);
     setFont(uiFont(12));
     resize(1100, 620);
@@ -153,14 +145,6 @@ SummaryWindow::~SummaryWindow() {
         thread_->wait();
         delete thread_;
     }
-}
-
-void SummaryWindow::setFileChooser(FileChooser* chooser) {
-    chooser_ = chooser ? chooser : ownChooser_.get();
-}
-
-void SummaryWindow::setSheetOpener(std::function<bool(const QString&)> opener) {
-    sheetOpener_ = opener ? std::move(opener) : controls::openWithDesktop;
 }
 
 bool SummaryWindow::busy() const {
@@ -336,7 +320,7 @@ bool SummaryWindow::openFigure(const QModelIndex& index) {
 
 QString SummaryWindow::proposedFile(const QString& suffix) const {
     return QDir::toNativeSeparators(
-        QDir(outputFolder_)
+        QDir(outputs_.folder())
             .filePath(exchange::proposedFileName(
                 QStringLiteral("集計結果_%1").arg(measureName(measure())), QDate::currentDate(),
                 suffix)));
@@ -345,8 +329,8 @@ QString SummaryWindow::proposedFile(const QString& suffix) const {
 void SummaryWindow::exportCsv() {
     if (!model_->hasSummary())
         return;
-    const QString path =
-        chooser_->saveFile(this, QStringLiteral("CSV出力"), proposedFile(QStringLiteral("csv")));
+    const QString path = outputs_.chooser().saveFile(this, QStringLiteral("CSV出力"),
+                                                     proposedFile(QStringLiteral("csv")));
     if (path.isEmpty())
         return;
     try {
@@ -359,8 +343,8 @@ void SummaryWindow::exportCsv() {
 void SummaryWindow::exportSheet() {
     if (!model_->hasSummary())
         return;
-    const QString path = chooser_->saveSheetFile(this, QStringLiteral("Excel出力"),
-                                                 proposedFile(QStringLiteral("xlsx")));
+    const QString path = outputs_.chooser().saveSheetFile(this, QStringLiteral("Excel出力"),
+                                                          proposedFile(QStringLiteral("xlsx")));
     if (path.isEmpty())
         return;
     try {
@@ -369,8 +353,8 @@ void SummaryWindow::exportSheet() {
         report(error.message());
         return;
     }
-    if (!sheetOpener_(path))
-        boxes_->showMessage(this, controls::noViewerText(path));
+    if (!outputs_.openSheet(path))
+        outputs_.boxes().showMessage(this, controls::noViewerText(path));
 }
 
 void SummaryWindow::contextMenuEvent(QContextMenuEvent* event) {
@@ -392,7 +376,7 @@ void SummaryWindow::closeEvent(QCloseEvent* event) {
 
 void SummaryWindow::report(const QString& text) {
     QApplication::beep();
-    boxes_->showError(this, text);
+    outputs_.boxes().showError(this, text);
 }
 
 } // namespace marubo

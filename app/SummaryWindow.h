@@ -3,8 +3,10 @@
 #include "FigureLinesWindow.h"
 #include "SummaryModel.h"
 
+#include "OutputServices.h"
 #include <QMap>
 #include <QTimer>
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,10 +51,12 @@ public:
 
     // Where file names come from (default: the toolkit's dialogs) and how a
     // written spreadsheet is shown (default: the desktop's program); not owned.
-    void setFileChooser(FileChooser* chooser);
-    void setSheetOpener(std::function<bool(const QString& path)> opener);
+    void setFileChooser(FileChooser* chooser) { outputs_.setChooser(chooser); }
+    void setSheetOpener(std::function<bool(const QString& path)> opener) {
+        outputs_.setSheetOpener(std::move(opener));
+    }
     // Where the output files are proposed (default: the current directory).
-    void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
+    void setOutputFolder(const QString& folder) { outputs_.setFolder(folder); }
     // The lines behind the figure at a cell of the table (the sorted view's
     // row and column); opens their window. False when the cell has none.
     bool openFigure(const QModelIndex& index);
@@ -85,12 +89,7 @@ private:
     void report(const QString& text);
 
     QString aLevel_;
-    MessageBoxes* boxes_;
-    std::unique_ptr<MessageBoxes> ownBoxes_;
-    FileChooser* chooser_;
-    std::unique_ptr<FileChooser> ownChooser_;
-    std::function<bool(const QString&)> sheetOpener_;
-    QString outputFolder_;
+    OutputServices outputs_;
     SummaryModel* model_;
     SummarySortModel* sorted_;
     std::shared_ptr<Job> job_;
